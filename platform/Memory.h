@@ -1,0 +1,58 @@
+// Memory services: heap blocks, file-mapping objects and global memory blocks.
+//
+// Pixel memory comes either from the heap or from a "file-mapping object". Here a mapping is an
+// anonymous, zero-filled block behind a non-zero handle: the DIB canvas draws on its view in
+// place, and it costs no more than a heap block (a memfd would cost a system call on creation
+// and a page fault per 4 KB written, for every card and every conversion step).
+//
+// Every pixel allocation passes one seam (AllocationSeam) that a test can make fail on the Nth
+// call, so each failure path of a picture-replacing operation can be exercised.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace korvel {
+
+using THandle = std::uintptr_t;  // 0 means none
+
+class AllocationSeam {
+public:
+  // Make the Nth allocation from now fail (1 = the next one); 0 turns failures off.
+  static void FailAt(long n);
+  // Allocations that went through the seam since the last FailAt / Reset.
+  static long Count();
+  static void Reset() { FailAt(0); }
+  // Called by each allocation; true when this one must fail.
+  static bool Next();
+};
+
+// Zeroed heap block of size bytes; EOutOfMemory when it cannot be had. size may be 0.
+void* HeapAllocZeroed(std::size_t size);
+void HeapFree(void* block);
+
+// File mappings: CreateFileMapping returns 0 on failure, MapViewOfFile nullptr; the two release
+// calls return false for a handle or view they do not know.
+THandle CreateFileMapping(std::size_t size);
+void* MapViewOfFile(THandle mapping);
+bool UnmapViewOfFile(void* view);
+bool CloseHandle(THandle mapping);
+
+// Global memory blocks for clipboard data. GlobalAlloc returns 0 on failure; blocks start zeroed.
+THandle GlobalAlloc(std::size_t size);
+void* GlobalLock(THandle block);
+bool GlobalUnlock(THandle block);
+std::size_t GlobalSize(THandle block);
+int GlobalLockCount(THandle block);
+void GlobalFree(THandle block);
+
+// Live objects, for tests that check that every buffer was released.
+struct MemoryCounters {
+  long heapBlocks;
+  long fileMappings;
+  long mappedViews;
+  long globalBlocks;
+};
+MemoryCounters LiveMemory();
+
+}  // namespace korvel

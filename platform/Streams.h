@@ -1,0 +1,74 @@
+// Byte streams: the framework's TStream with file and memory streams.
+// ReadBuffer and WriteBuffer raise EReadError / EWriteError when not every byte moves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvel {
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream {
+public:
+  virtual ~TStream() = default;
+
+  // Move up to count bytes; return how many moved.
+  virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+  virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
+  // Returns the new position. Seeking before the start raises EReadError.
+  virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
+
+  std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+  virtual std::int64_t Size();
+  // Bytes left between the position and the end (0 when positioned beyond it).
+  std::int64_t Remaining();
+
+  void ReadBuffer(void* buffer, std::size_t count);
+  void WriteBuffer(const void* buffer, std::size_t count);
+  // Relative skip forward that must stay inside the data, like reading the bytes.
+  void Skip(std::int64_t count);
+};
+
+class TMemoryStream : public TStream {
+public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::vector<std::uint8_t> data) : data_(std::move(data)) {}
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
+
+  const std::vector<std::uint8_t>& Data() const { return data_; }
+  std::vector<std::uint8_t>& Data() { return data_; }
+
+private:
+  std::vector<std::uint8_t> data_;
+  std::size_t position_ = 0;
+};
+
+enum class TFileMode { fmOpenRead, fmCreate };
+
+// A file opened for reading (other writers denied in spirit: we only read) or created/emptied
+// for writing. Failing to open raises EFOpenError, failing to create EFCreateError, both naming
+// the file.
+class TFileStream : public TStream {
+public:
+  TFileStream(const std::string& fileName, TFileMode mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t Size() override;
+
+private:
+  int fd_ = -1;
+};
+
+}  // namespace korvel
