@@ -1,0 +1,43 @@
+#include "CliSupport.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "Errors.h"
+#include "VxDIB.h"
+
+namespace korvel::cli {
+
+void ReportError(const std::string& file, const std::string& message) {
+  std::cerr << "korvel-cli: " << file << ": " << message << '\n';
+}
+
+void SaveAtomically(TVxDIB& dib, const std::string& path) {
+  const std::filesystem::path target(path);
+  std::filesystem::path temp = target;
+  temp += ".tmp-" + std::to_string(::getpid());
+  try {
+    dib.SaveToFile(temp.string());
+    std::filesystem::rename(temp, target);
+  } catch (const std::filesystem::filesystem_error& e) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    throw EFCreateError("Cannot create file \"" + path + "\". " + e.code().message());
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    throw;
+  }
+}
+
+std::string ExecutableFolder() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "./";
+  return exe.parent_path().string() + "/";
+}
+
+}  // namespace korvel::cli

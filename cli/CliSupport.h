@@ -1,0 +1,38 @@
+// What every korvel-cli command shares: error reports, usage errors and safe output files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvel {
+class TVxDIB;
+}
+
+namespace korvel::cli {
+
+using Args = std::vector<std::string>;
+
+// Exit statuses: an input failed (the batch went on), or the command line was wrong.
+inline constexpr int kInputFailed = 1;
+inline constexpr int kUsageError = 2;
+
+// Thrown for a wrong command line; main prints it with the usage and exits 2.
+struct UsageError {
+  std::string message;
+};
+
+// "korvel-cli: FILE: MESSAGE" on standard error.
+void ReportError(const std::string& file, const std::string& message);
+
+// Saves dib to path through a temporary file beside it, renamed into place only when the
+// whole picture was written, so a failure never leaves a partial output file.
+void SaveAtomically(TVxDIB& dib, const std::string& path);
+
+// The folder of the running executable, ending with '/'.
+std::string ExecutableFolder();
+
+int RunInfo(const Args& args);
+int RunConvert(const Args& args);
+int RunStamp(const Args& args);
+
+}  // namespace korvel::cli
