@@ -182,11 +182,11 @@ namespace {
 
 // The row of an uncompressed DIB after the compression and position checks; message names
 // the operation ("TVxDIB.GetPixels" or "TVxDIB.SetPixels").
-std::uint8_t* CheckedRow(const TDIBInfos& infos, int X, int Y, const std::string& op) {
+std::uint8_t* CheckedRow(const TDIBInfos& infos, int X, int Y, const char* op) {
   const BITMAPINFOHEADER& h = infos.Header;
-  if (h.biCompression != BI_RGB) throw EVxDIBBadDIBType(op + ": Bad DIB Type");
+  if (h.biCompression != BI_RGB) throw EVxDIBBadDIBType(std::string(op) + ": Bad DIB Type");
   if (X < 0 || X >= h.biWidth || Y < 0 || Y >= AbsHeight(h))
-    throw EVxDIBPixelPositionRange(op + ": Pixel Position is Out of Range");
+    throw EVxDIBPixelPositionRange(std::string(op) + ": Pixel Position is Out of Range");
   return RowPointer(infos, Y);
 }
 
