@@ -1,11 +1,453 @@
-// Placeholder bodies until the routines of this file are written.
+// Run-length codecs: decoding BI_RLE8 / BI_RLE4 streams into plain rows and encoding plain rows
+// into such streams.
+//
+// Stream codes are two bytes: (n, v) with n > 0 is a run; (0, 0) ends a line, (0, 1) the
+// bitmap, (0, 2) is followed by a move (dx, dy); (0, n >= 3) is followed by n literal pixels,
+// padded to an even byte count. Stream row 0 is the first stored row of the buffer.
+#include <algorithm>
+#include <cstring>
+
 #include "Errors.h"
 #include "VxConvert.h"
 #include "VxDIB.h"
+#include "VxDIBErrors.h"
 
 namespace korvel {
-void Convert8BitRLETo8BitRGB(const TDIBInfos&, TDIBInfos&, bool) { AssertionFailed("not built yet", __FILE__, __LINE__); }
-void Convert4BitRLETo4BitRGB(const TDIBInfos&, TDIBInfos&, bool) { AssertionFailed("not built yet", __FILE__, __LINE__); }
-void Convert8BitRGBTo8BitRLE(const TDIBInfos&, TDIBInfos&, bool) { AssertionFailed("not built yet", __FILE__, __LINE__); }
-void Convert4BitRGBTo4BitRLE(const TDIBInfos&, TDIBInfos&, bool) { AssertionFailed("not built yet", __FILE__, __LINE__); }
+
+namespace {
+
+// --- Messages ---
+
+struct DecoderTexts {
+  const char* badType;
+  const char* badSize;    // header outside what the library ever makes or reads
+  const char* endOfLine;  // a line end moved past the last row
+  const char* delta;      // a move left the picture
+  const char* absolute;   // literal pixels do not fit the row
+  const char* run;        // run does not fit the row
+};
+
+constexpr DecoderTexts kRLE8Decoder{
+    "Convert8BitRLETo8BitRGB: Invalid Bitcount & Compression Combination",
+    "Convert8BitRLETo8BitRGB: Invalid Width or Height",
+    "Convert8BitRLETo8BitRGB: Bad RLE Data 1",
+    "Convert8BitRLETo8BitRGB: Bad RLE Data 2",
+    "Convert8BitRLETo8BitRGB: Bad RLE Data 3",
+    "Convert8BitRLETo8BitRGB: Bad RLE Data 4",
+};
+
+constexpr DecoderTexts kRLE4Decoder{
+    "Convert4BitRLETo4BitRGB: Invalid Bitcount & Compression Combination",
+    "Convert4BitRLETo4BitRGB: Invalid Width or Height",
+    "Convert4BitRLETo4BitRGB: Bad RLE Data 5",
+    "Convert4BitRLETo4BitRGB: Bad RLE Data 6",
+    "Convert4BitRLETo4BitRGB: Bad RLE Data 7",
+    "Convert4BitRLETo4BitRGB: Bad RLE Data 8",
+};
+
+struct EncoderTexts {
+  const char* badType;
+  const char* failed;
+  const char* emptyLiteral;
+  const char* badSource;
+};
+
+constexpr EncoderTexts kRLE8Encoder{
+    "Convert8BitRGBTo8BitRLE: Invalid Bitcount & Compression Combination",
+    "Convert8BitRGBTo8BitRLE: Compression Failed",
+    "Convert8BitRGBTo8BitRLE: WriteAbsolute Error",
+    "Convert8BitRGBTo8BitRLE: Pixel Data Smaller Than Picture",
+};
+
+constexpr EncoderTexts kRLE4Encoder{
+    "Convert4BitRGBTo4BitRLE: Invalid Bitcount & Compression Combination",
+    "Convert4BitRGBTo4BitRLE: Compression Failed",
+    "Convert4BitRGBTo4BitRLE: WriteAbsolute Error",
+    "Convert4BitRGBTo4BitRLE: Pixel Data Smaller Than Picture",
+};
+
+// Longest run or literal, in stream units: pixels for RLE8, bytes (two pixels each) for RLE4,
+// so that an RLE4 pixel count (2 x bytes) still fits the count byte.
+constexpr int kMaxPiece8 = 255;
+constexpr int kMaxPiece4 = 127;
+static_assert(2 * kMaxPiece4 <= 255);
+
+// Plain picture geometry. Width > 0, |height| > 0 and stride x |height| within a signed 32-bit
+// size hold for every picture the library makes or reads; a header outside them is a broken
+// caller, not bad input.
+struct Geometry {
+  std::int64_t width;
+  std::int64_t height;  // absolute
+  std::int64_t stride;
+  std::int32_t size;    // stride x height
+};
+
+Geometry PlainGeometry(const BITMAPINFOHEADER& h, int bitCount, const char* routine) {
+  Geometry g{};
+  g.width = h.biWidth;
+  g.height = AbsHeight(h);
+  g.stride = RowStride(g.width, bitCount);
+  const std::int64_t size = UncompressedSize(g.width, g.height, bitCount);
+  VX_ASSERT(size >= 0, routine);
+  g.size = static_cast<std::int32_t>(size);
+  return g;
+}
+
+// --- Decoding ---
+
+// Reads the stream bytes in order; never past the data size of the source.
+class StreamReader {
+public:
+  StreamReader(const std::uint8_t* data, std::int64_t size)
+      : data_(data), left_(data && size > 0 ? size : 0) {}
+
+  std::int64_t Left() const { return left_; }
+  // Two bytes, or false when fewer than two are left.
+  bool TakePair(std::uint8_t& a, std::uint8_t& b) {
+    if (left_ < 2) return false;
+    a = data_[0];
+    b = data_[1];
+    Skip(2);
+    return true;
+  }
+  const std::uint8_t* Here() const { return data_; }
+  void Skip(std::int64_t n) {
+    n = std::min(n, left_);
+    data_ += n;
+    left_ -= n;
+  }
+
+private:
+  const std::uint8_t* data_;
+  std::int64_t left_;
+};
+
+// Pixel writers of one depth. Positions handed to them are always inside the row: the decoder
+// checks every run against the row before it writes.
+struct Pixels8 {
+  static constexpr int kBitCount = 8;
+  static constexpr std::uint32_t kCompression = BI_RLE8;
+  // Runs may reach the right edge of the picture.
+  static std::int64_t Limit(std::int64_t width) { return width; }
+  static std::int64_t LiteralBytes(std::int64_t n) { return n; }
+  // Literal bytes plus the pad byte that brings them to an even count.
+  static std::int64_t LiteralSpan(std::int64_t n) { return (n + 1) / 2 * 2; }
+  static std::int64_t PixelsIn(std::int64_t bytes) { return bytes; }
+
+  static void Run(std::uint8_t* row, std::int64_t x, std::int64_t n, std::uint8_t v) {
+    std::memset(row + x, v, static_cast<std::size_t>(n));
+  }
+  static void Literal(std::uint8_t* row, std::int64_t x, std::int64_t n, const std::uint8_t* src) {
+    std::memcpy(row + x, src, static_cast<std::size_t>(n));
+  }
+};
+
+struct Pixels4 {
+  static constexpr int kBitCount = 4;
+  static constexpr std::uint32_t kCompression = BI_RLE4;
+  // Width rounded up to even: a run may fill the pad nibble at the end of a row of odd width.
+  static std::int64_t Limit(std::int64_t width) { return (width + 1) / 2 * 2; }
+  static std::int64_t LiteralBytes(std::int64_t n) { return (n + 1) / 2; }
+  static std::int64_t LiteralSpan(std::int64_t n) { return (n * 4 + 15) / 16 * 2; }
+  static std::int64_t PixelsIn(std::int64_t bytes) { return bytes * 2; }
+
+  // Pixel i of the run is hi for even i and lo for odd i. An even position starts a fresh byte
+  // (its low nibble cleared); an odd one fills the low nibble of the byte begun before it.
+  static void Run(std::uint8_t* row, std::int64_t x, std::int64_t n, std::uint8_t v) {
+    std::uint8_t hi = v >> 4;
+    std::uint8_t lo = v & 0x0F;
+    if (x & 1) {
+      row[x / 2] |= hi;
+      ++x;
+      --n;
+      std::swap(hi, lo);
+    }
+    std::memset(row + x / 2, (hi << 4) | lo, static_cast<std::size_t>(n / 2));
+    if (n & 1) row[(x + n - 1) / 2] = static_cast<std::uint8_t>(hi << 4);
+  }
+  // Pixel i is the high nibble of src[i / 2] for even i, its low nibble for odd i.
+  static void Literal(std::uint8_t* row, std::int64_t x, std::int64_t n, const std::uint8_t* src) {
+    if ((x & 1) == 0) {
+      std::memcpy(row + x / 2, src, static_cast<std::size_t>(n / 2));
+      if (n & 1) row[(x + n - 1) / 2] = src[n / 2] & 0xF0;
+      return;
+    }
+    for (std::int64_t i = 0; i < n; ++i, ++x) {
+      const std::uint8_t p = (i & 1) ? (src[i / 2] & 0x0F) : (src[i / 2] >> 4);
+      if (x & 1)
+        row[x / 2] |= p;
+      else
+        row[x / 2] = static_cast<std::uint8_t>(p << 4);
+    }
+  }
+};
+
+template <class Depth>
+void DecodeRLE(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const DecoderTexts& texts) {
+  const BITMAPINFOHEADER& sh = Source.Header;
+  if (sh.biBitCount != Depth::kBitCount || sh.biCompression != Depth::kCompression)
+    throw EVxDIBBadDIBType(texts.badType);
+
+  const Geometry g = PlainGeometry(sh, Depth::kBitCount, texts.badSize);
+  const std::int64_t limit = Depth::Limit(g.width);
+  PixelMemory pixels(g.size, UseFMO);  // zero-filled: pixels the stream skips stay index 0
+  std::uint8_t* const bits = pixels.Bits();
+
+  // Data that ends before an end-of-bitmap code ends the bitmap there: many writers leave the
+  // final code out.
+  StreamReader in(Source.Bits, Source.BitsSize);
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::uint8_t a = 0;
+  std::uint8_t b = 0;
+  while (in.TakePair(a, b)) {
+    if (a != 0) {  // run of a pixels
+      if (x + a > limit || y >= g.height) throw EVxDIBInvalidDIB(texts.run);
+      Depth::Run(bits + y * g.stride, x, a, b);
+      x += a;
+    } else if (b == 0) {  // end of line; a line end onto the row above the picture is allowed
+      ++y;
+      x = 0;
+      if (y > g.height) throw EVxDIBInvalidDIB(texts.endOfLine);
+    } else if (b == 1) {  // end of bitmap
+      break;
+    } else if (b == 2) {  // delta
+      std::uint8_t dx = 0;
+      std::uint8_t dy = 0;
+      if (!in.TakePair(dx, dy)) break;
+      x += dx;
+      y += dy;
+      if (x > limit || y > g.height) throw EVxDIBInvalidDIB(texts.delta);
+    } else {  // b literal pixels
+      if (x + b > limit || y >= g.height) throw EVxDIBInvalidDIB(texts.absolute);
+      // A literal cut short by the end of the data writes the pixels that are there.
+      const std::int64_t bytes = std::min(Depth::LiteralBytes(b), in.Left());
+      const std::int64_t n = std::min<std::int64_t>(b, Depth::PixelsIn(bytes));
+      Depth::Literal(bits + y * g.stride, x, n, in.Here());
+      in.Skip(Depth::LiteralSpan(b));
+      x += b;
+    }
+  }
+
+  TDIBInfos out = Source;
+  out.Header.biCompression = BI_RGB;
+  out.Header.biSizeImage = 0;
+  pixels.CommitTo(out);
+  Result = out;
+}
+
+// --- Encoding ---
+
+// The stream being written into the work buffer. Every write first checks that, after it, room
+// stays for the end-of-line and end-of-bitmap codes that must still follow; when it does not,
+// the stream would outgrow the uncompressed pixels and encoding gives up.
+class StreamWriter {
+public:
+  StreamWriter(std::uint8_t* buffer, std::int64_t capacity, const char* failText)
+      : out_(buffer), capacity_(capacity), failText_(failText) {}
+
+  std::int64_t Length() const { return pos_; }
+
+  void Room(std::int64_t need) const {
+    if (capacity_ - pos_ < need) throw EVxDIBCompressionFailed(failText_);
+  }
+  void Pair(std::int64_t count, std::uint8_t value) {
+    Room(6);
+    Put(count, value);
+  }
+  void EndOfLine() {
+    Room(4);
+    Put(0, 0);
+  }
+  void EndOfBitmap() {
+    Room(2);
+    Put(0, 1);
+  }
+  // Absolute run header, literal bytes and the pad byte; the caller has checked the room.
+  void Absolute(std::int64_t count, const std::uint8_t* bytes, std::int64_t length) {
+    Put(0, count);
+    std::memcpy(out_ + pos_, bytes, static_cast<std::size_t>(length));
+    pos_ += length;
+    if (length & 1) out_[pos_++] = 0;
+  }
+  // Unchecked: only after a Room check that covers it.
+  void Put(std::int64_t first, std::uint8_t second) {
+    out_[pos_++] = static_cast<std::uint8_t>(first);
+    out_[pos_++] = second;
+  }
+
+private:
+  std::uint8_t* out_;
+  std::int64_t capacity_;
+  std::int64_t pos_ = 0;
+  const char* failText_;
+};
+
+// Writes runs and literals of one row. RLE8 counts bytes, which are pixels.
+struct Emitter8 {
+  StreamWriter& out;
+  const EncoderTexts& texts;
+
+  void Run(std::int64_t bytes, std::uint8_t value) { out.Pair(bytes, value); }
+  void Literal(const std::uint8_t* bytes, std::int64_t length) {
+    VX_ASSERT(length >= 1, texts.emptyLiteral);
+    out.Room((length + 1) / 2 * 2 + 6);
+    if (length <= 2) {
+      // Absolute mode needs at least 3 pixels.
+      for (std::int64_t i = 0; i < length; ++i) out.Put(1, bytes[i]);
+    } else {
+      out.Absolute(length, bytes, length);
+    }
+  }
+};
+
+// RLE4 counts pixels, two a byte; the last byte of a row of odd width holds only one.
+struct Emitter4 {
+  StreamWriter& out;
+  const EncoderTexts& texts;
+  std::int64_t left;  // pixels of the row not yet written
+
+  std::int64_t Take(std::int64_t bytes) {
+    const std::int64_t p = std::min(2 * bytes, left);
+    left -= p;
+    return p;
+  }
+  void Run(std::int64_t bytes, std::uint8_t value) {
+    out.Room(6);
+    out.Put(Take(bytes), value);
+  }
+  void Literal(const std::uint8_t* bytes, std::int64_t length) {
+    VX_ASSERT(length >= 1, texts.emptyLiteral);
+    out.Room((length + 1) / 2 * 2 + 6);
+    if (length == 1)
+      out.Put(Take(1), bytes[0]);
+    else
+      out.Absolute(Take(length), bytes, length);
+  }
+};
+
+// Encodes one row of n bytes without look-ahead: every decision depends only on the current
+// byte and the state. Equal neighbours always end a literal and start a run; runs and literals
+// are cut at maxPiece. The inner loops below only take many steps of the same state at once.
+template <class Emitter>
+void EncodeRow(const std::uint8_t* row, std::int64_t n, std::int64_t maxPiece, Emitter& emit) {
+  enum class State { OneHeld, Run, Literal };
+  State state = State::OneHeld;
+  std::int64_t start = 0;   // first byte held (run byte, or literal start)
+  std::int64_t length = 1;  // run count or literal length
+  std::int64_t i = 1;
+  while (i < n) {
+    const std::uint8_t b = row[i];
+    switch (state) {
+      case State::OneHeld:
+        state = b == row[start] ? State::Run : State::Literal;
+        length = 2;
+        ++i;
+        break;
+      case State::Run: {
+        const std::uint8_t h = row[start];
+        const std::int64_t end = std::min(n, i + (maxPiece - length));
+        std::int64_t j = i;
+        while (j < end && row[j] == h) ++j;
+        length += j - i;
+        i = j;
+        if (i < n && (length == maxPiece || row[i] != h)) {
+          emit.Run(length, h);
+          start = i;
+          length = 1;
+          state = State::OneHeld;
+          ++i;
+        }
+        break;
+      }
+      case State::Literal: {
+        // The literal's last byte is always the byte before i.
+        const std::int64_t end = std::min(n, i + (maxPiece - length));
+        std::int64_t j = i;
+        while (j < end && row[j] != row[j - 1]) ++j;
+        length += j - i;
+        i = j;
+        if (i == n) break;
+        if (row[i] == row[i - 1]) {
+          // The repeated byte leaves the literal and begins a run of two with this one.
+          emit.Literal(row + start, length - 1);
+          start = i - 1;
+          length = 2;
+          state = State::Run;
+        } else {  // full literal
+          emit.Literal(row + start, length);
+          start = i;
+          length = 1;
+          state = State::OneHeld;
+        }
+        ++i;
+        break;
+      }
+    }
+  }
+  switch (state) {
+    case State::OneHeld: emit.Run(1, row[start]); break;
+    case State::Run: emit.Run(length, row[start]); break;
+    case State::Literal: emit.Literal(row + start, length); break;
+  }
+}
+
+template <class Depth>
+void EncodeRLE(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const EncoderTexts& texts) {
+  const BITMAPINFOHEADER& sh = Source.Header;
+  if (sh.biBitCount != Depth::kBitCount || sh.biCompression != BI_RGB)
+    throw EVxDIBBadDIBType(texts.badType);
+
+  const Geometry g = PlainGeometry(sh, Depth::kBitCount, texts.badSource);
+  VX_ASSERT(Source.Bits && Source.BitsSize >= g.size, texts.badSource);
+  const std::int64_t rowBytes = Depth::kBitCount == 8 ? g.width : (g.width + 1) / 2;
+  const bool bottomUp = sh.biHeight > 0;
+
+  // The stream may be no longer than the plain pixels; the work buffer is that size.
+  PixelMemory work(g.size, false);
+  StreamWriter out(work.Bits(), g.size, texts.failed);
+  for (std::int64_t k = 0; k < g.height; ++k) {
+    const std::int64_t stored = bottomUp ? k : g.height - 1 - k;
+    const std::uint8_t* row = Source.Bits + stored * g.stride;
+    if constexpr (Depth::kBitCount == 8) {
+      Emitter8 emit{out, texts};
+      EncodeRow(row, rowBytes, kMaxPiece8, emit);
+    } else {
+      Emitter4 emit{out, texts, g.width};
+      EncodeRow(row, rowBytes, kMaxPiece4, emit);
+    }
+    out.EndOfLine();
+  }
+  out.EndOfBitmap();
+
+  const auto length = static_cast<std::int32_t>(out.Length());
+  PixelMemory stream(length, UseFMO);
+  std::memcpy(stream.Bits(), work.Bits(), static_cast<std::size_t>(length));
+
+  TDIBInfos result = Source;
+  result.Header.biCompression = Depth::kCompression;
+  result.Header.biSizeImage = static_cast<std::uint32_t>(length);
+  result.Header.biHeight = static_cast<std::int32_t>(g.height);
+  stream.CommitTo(result);
+  Result = result;
+}
+
+}  // namespace
+
+void Convert8BitRLETo8BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {
+  DecodeRLE<Pixels8>(Source, Result, UseFMO, kRLE8Decoder);
+}
+
+void Convert4BitRLETo4BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {
+  DecodeRLE<Pixels4>(Source, Result, UseFMO, kRLE4Decoder);
+}
+
+void Convert8BitRGBTo8BitRLE(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {
+  EncodeRLE<Pixels8>(Source, Result, UseFMO, kRLE8Encoder);
+}
+
+void Convert4BitRGBTo4BitRLE(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {
+  EncodeRLE<Pixels4>(Source, Result, UseFMO, kRLE4Encoder);
+}
+
 }  // namespace korvel
