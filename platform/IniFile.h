@@ -1,0 +1,46 @@
+// TIniFile: settings in a profile (INI) file, read and written the way Windows profile files
+// behave. Every call reads the file afresh and every write rewrites it at once, so a program
+// that ends abnormally loses nothing it already wrote.
+//
+// Sections and keys match without regard to ASCII case; names and values are trimmed of blanks
+// and tabs. A missing or unreadable file reads as empty. A write replaces the value of the first
+// matching key in place, adds a missing key at the end of its section or a missing section at
+// the end of the file, and keeps every other line (comments, other keys, order, line endings).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Errors.h"
+
+namespace korvel {
+
+// A write that could not be completed. The message reads "Unable to write to FILE".
+KORVEL_EXCEPTION(EIniFileException, Exception);
+
+class TIniFile {
+public:
+  explicit TIniFile(std::string FileName) : FFileName(std::move(FileName)) {}
+
+  const std::string& FileName() const { return FFileName; }
+
+  // Strings are read up to kMaxValueLength characters; longer values are cut there.
+  static constexpr std::size_t kMaxValueLength = 2047;
+
+  std::string ReadString(const std::string& Section, const std::string& Ident,
+                         const std::string& Default) const;
+  // Decimal, or hexadecimal after "0x" / "0X" (up to 32 bits, read as two's complement);
+  // anything else, or a decimal value outside the 32-bit range, gives Default.
+  std::int32_t ReadInteger(const std::string& Section, const std::string& Ident,
+                           std::int32_t Default) const;
+
+  // Raise EIniFileException when the file cannot be written. A value holding a line break is
+  // refused the same way, since it would turn into lines of its own.
+  void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
+  void WriteInteger(const std::string& Section, const std::string& Ident, std::int32_t Value);
+
+private:
+  std::string FFileName;
+};
+
+}  // namespace korvel

@@ -1,0 +1,127 @@
+// TIniFile: profile-file reading and writing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "IniFile.h"
+
+namespace korvel {
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("korvel-ini-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / "korvel.ini").string();
+  }
+  void TearDown() override {
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(dir_);
+  }
+  void Write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
+  std::string Read() {
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
+TEST_F(IniFileTest, ReadsWithoutRegardToCaseAndTrimsValues) {
+  Write("; settings\n[window]\n  TOP =  42  \nLeft=7\n[ImageFile]\r\ntagimage = /x/tag 1.bmp \r\n");
+  TIniFile ini(path_);
+  EXPECT_EQ(ini.ReadInteger("Window", "Top", 115), 42);
+  EXPECT_EQ(ini.ReadInteger("WINDOW", "left", 216), 7);
+  EXPECT_EQ(ini.ReadString("ImageFile", "TagImage", "d"), "/x/tag 1.bmp");
+  EXPECT_EQ(ini.ReadString("ImageFile", "FontImage", "default"), "default");
+  EXPECT_EQ(ini.ReadString("Nowhere", "TagImage", "default"), "default");
+  // A key of another section is not found in this one.
+  EXPECT_EQ(ini.ReadInteger("ImageFile", "Top", -1), -1);
+}
+
+TEST_F(IniFileTest, MissingFileGivesDefaults) {
+  TIniFile ini(path_);
+  EXPECT_EQ(ini.ReadInteger("Window", "Top", 115), 115);
+  EXPECT_EQ(ini.ReadString("ImageFile", "SOImage", "/bin/so00.bmp"), "/bin/so00.bmp");
+}
+
+TEST_F(IniFileTest, IntegersAreDecimalOrHexElseTheDefault) {
+  const struct {
+    const char* text;
+    std::int32_t expected;
+  } cases[] = {
+      {"123", 123},         {"-45", -45},          {"+9", 9},
+      {"0x1F", 31},         {"0XfF", 255},         {"0xFFFFFFFF", -1},
+      {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
+      {"2147483648", 99},   {"0x100000000", 99},   {"0x", 99},
+      {"abc", 99},          {"12abc", 99},         {"", 99},
+      {"-", 99},            {"1 2", 99},           {"$10", 99},
+  };
+  for (const auto& c : cases) {
+    Write(std::string("[W]\nk=") + c.text + "\n");
+    EXPECT_EQ(TIniFile(path_).ReadInteger("W", "k", 99), c.expected) << c.text;
+  }
+}
+
+TEST_F(IniFileTest, StringsAreCutAt2047Characters) {
+  Write("[S]\nk=" + std::string(3000, 'a') + "\n");
+  EXPECT_EQ(TIniFile(path_).ReadString("S", "k", ""), std::string(2047, 'a'));
+}
+
+TEST_F(IniFileTest, WriteCreatesTheFile) {
+  TIniFile ini(path_);
+  ini.WriteInteger("Window", "Top", 115);
+  ini.WriteInteger("Window", "Left", 216);
+  ini.WriteString("ImageFile", "TagImage", "/bin/tag00.bmp");
+  EXPECT_EQ(Read(), "[Window]\nTop=115\nLeft=216\n[ImageFile]\nTagImage=/bin/tag00.bmp\n");
+}
+
+TEST_F(IniFileTest, WriteUpdatesInPlaceAndKeepsEveryOtherLine) {
+  Write("; my settings\r\n[Window]\r\n  top = 1\r\nOther=x\r\n\r\n[ImageFile]\r\n; paths\r\n"
+        "TagImage=a\r\n\r\n[Extra]\r\nz=1");
+  TIniFile ini(path_);
+  ini.WriteInteger("WINDOW", "Top", 300);
+  ini.WriteInteger("Window", "Left", -5);
+  ini.WriteString("imagefile", "FontImage", "b");
+  ini.WriteString("New", "k", "v");
+  EXPECT_EQ(Read(),
+            "; my settings\r\n[Window]\r\n  top=300\r\nOther=x\r\nLeft=-5\r\n\r\n[ImageFile]\r\n"
+            "; paths\r\nTagImage=a\r\nFontImage=b\r\n\r\n[Extra]\r\nz=1\r\n[New]\r\nk=v\r\n");
+  EXPECT_EQ(ini.ReadInteger("Window", "Top", 0), 300);
+  EXPECT_EQ(ini.ReadInteger("Window", "Left", 0), -5);
+}
+
+TEST_F(IniFileTest, FailedWriteRaisesAndLeavesTheFile) {
+  Write("[Window]\nTop=1\n");
+  TIniFile ini(path_);
+  // A value with a line break would become a line of its own.
+  EXPECT_THROW(ini.WriteString("Window", "Top", "1\n[Evil]"), EIniFileException);
+  EXPECT_EQ(Read(), "[Window]\nTop=1\n");
+
+  TIniFile missingFolder((dir_ / "no" / "such" / "korvel.ini").string());
+  try {
+    missingFolder.WriteInteger("Window", "Top", 1);
+    FAIL() << "no exception";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(e.Message(), "Unable to write to " + missingFolder.FileName());
+  }
+
+  if (::geteuid() != 0) {  // root writes anywhere
+    std::filesystem::remove(path_);
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_exec);
+    EXPECT_THROW(ini.WriteInteger("Window", "Top", 2), EIniFileException);
+  }
+}
+
+}  // namespace
+}  // namespace korvel
