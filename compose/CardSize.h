@@ -1,0 +1,18 @@
+// The fixed geometry of a card and of the price digits on it, in pixels.
+#pragma once
+
+namespace korvel {
+
+inline constexpr int kCardWidth = 74;
+inline constexpr int kCardHeight = 94;
+
+// The units digit's cell starts here; further digits go left, one cell plus a 1-pixel gap each.
+inline constexpr int kDigitsRight = 51;
+inline constexpr int kDigitsTop = 78;
+inline constexpr int kMaxPrice = 99999;
+
+// The font the window accepts: ten cells of 11 x 14 pixels, digits 0 to 9 from the left.
+inline constexpr int kFontWidth = 110;
+inline constexpr int kFontHeight = 14;
+
+}  // namespace korvel

@@ -1,0 +1,32 @@
+// Where the tag mask, the font image and the sold-out mask are found: the settings file's
+// "ImageFile" section, defaulting to the executable's folder.
+#pragma once
+
+#include <string>
+
+#include "IniFile.h"
+
+namespace korvel {
+
+inline constexpr const char* kImageFileSection = "ImageFile";
+inline constexpr const char* kTagImageKey = "TagImage";
+inline constexpr const char* kFontImageKey = "FontImage";
+inline constexpr const char* kSOImageKey = "SOImage";
+
+inline constexpr const char* kTagImageName = "tag00.bmp";
+inline constexpr const char* kFontImageName = "font00.bmp";
+inline constexpr const char* kSOImageName = "so00.bmp";
+
+struct TImagePaths {
+  std::string TagImage;
+  std::string FontImage;
+  std::string SOImage;
+};
+
+// The defaults: Folder (ending with the path separator) followed by the default file names.
+TImagePaths DefaultImagePaths(const std::string& Folder);
+
+// Reads the three keys in the order tag, font, sold-out, each defaulting as above.
+TImagePaths ReadImagePaths(const TIniFile& Ini, const std::string& Folder);
+
+}  // namespace korvel

@@ -1,0 +1,585 @@
+// Colour index selection, stamping and the card composer.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "BmpBuilder.h"
+#include "CardComposer.h"
+#include "ComposeFixtures.h"
+#include "IndexScan.h"
+#include "TagStamp.h"
+
+namespace korvel {
+namespace {
+
+using test::MakePicture;
+using test::TArrayReader;
+
+constexpr TColor kGrey = 0x808080;
+constexpr TColor kBlack = 0x000000;
+constexpr TColor kWhite = 0xFFFFFF;
+constexpr TColor kRed = 0x0000FF;
+constexpr TColor kGreen = 0x00FF00;
+
+void WriteFile(const std::string& path, const test::Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// --- colour index selection ---
+
+struct ScanResult {
+  std::uint8_t usedHigh, usedLow, paletteHigh, paletteLow;
+};
+
+// Runs both scans starting from 77/88 so that untouched values show.
+ScanResult Scan(const TVxDIB& card) {
+  ScanResult r{77, 88, 77, 88};
+  ScanUsedIndices(card, r.usedHigh, r.usedLow);
+  ScanPaletteIndices(card, r.paletteHigh, r.paletteLow);
+  return r;
+}
+
+TEST(IndexScan, TiesGoToTheFirstPixelAndTheLowestEntry) {
+  // Entries 1 and 2 share a bright colour, 3 and 4 a dark one. Entry 2's pixel comes first in
+  // the row-major scan (row 0), entry 1's only on row 1; likewise 4 before 3.
+  // Every other entry is a middle grey, so the palette scan ties too.
+  std::vector<TColor> palette(256, 0x606060);
+  palette[0] = kGrey;
+  palette[1] = palette[2] = 0xC8C8C8;
+  palette[3] = palette[4] = 0x0A0A0A;
+  TVxDIB card;
+  MakePicture(card, 8, palette, [](int x, int y) {
+    if (y == 0 && x == 70) return 2;
+    if (y == 1 && x == 0) return 1;
+    if (y == 2 && x == 73) return 4;
+    if (y == 3 && x == 0) return 3;
+    return (x + y) % 2 == 0 ? 0 : 5;
+  });
+  const ScanResult r = Scan(card);
+  EXPECT_EQ(r.usedHigh, 2);
+  EXPECT_EQ(r.usedLow, 4);
+  EXPECT_EQ(r.paletteHigh, 1);
+  EXPECT_EQ(r.paletteLow, 3);
+}
+
+TEST(IndexScan, BackgroundIsSkippedEvenWhenBrightestOrDarkest) {
+  for (const TColor background : {TColor{0xFAFAFA}, TColor{0x010101}}) {
+    TVxDIB card;
+    MakePicture(card, 4, {background, 0x404040, 0x505050, 0xA0A0A0}, [](int x, int y) {
+      return x < 20 ? 0 : 1 + (x + y) % 3;
+    });
+    // Unused entries 4..15 are black: they take part only in the palette scan.
+    const ScanResult r = Scan(card);
+    EXPECT_EQ(r.usedHigh, 3) << std::hex << background;
+    EXPECT_EQ(r.usedLow, 1) << std::hex << background;
+    EXPECT_EQ(r.paletteHigh, 3) << std::hex << background;
+    EXPECT_EQ(r.paletteLow, 4) << std::hex << background;
+  }
+}
+
+TEST(IndexScan, BlackIsNeverHighAndWhiteNeverLow) {
+  // A 1-bit card: background 0, some pixels 1.
+  const auto pixel = [](int x, int y) { return x == 30 && y > 50 ? 1 : 0; };
+  const struct {
+    TColor color1;
+    ScanResult expected;
+  } cases[] = {
+      {0x336699, {1, 1, 1, 1}},    // neither black nor white: both pairs become 1
+      {kWhite, {1, 88, 1, 88}},    // white: only the high indices
+      {kBlack, {77, 1, 77, 1}},    // black: only the low indices
+  };
+  for (const auto& c : cases) {
+    TVxDIB card;
+    MakePicture(card, 1, {kGrey, c.color1}, pixel);
+    const ScanResult r = Scan(card);
+    EXPECT_EQ(r.usedHigh, c.expected.usedHigh) << std::hex << c.color1;
+    EXPECT_EQ(r.usedLow, c.expected.usedLow) << std::hex << c.color1;
+    EXPECT_EQ(r.paletteHigh, c.expected.paletteHigh) << std::hex << c.color1;
+    EXPECT_EQ(r.paletteLow, c.expected.paletteLow) << std::hex << c.color1;
+  }
+}
+
+TEST(IndexScan, OnlyTheBackgroundLeavesTheUsedPair) {
+  TVxDIB card;
+  MakePicture(card, 4, {kGrey, kWhite, 0x202020}, [](int, int) { return 0; });
+  const ScanResult r = Scan(card);
+  EXPECT_EQ(r.usedHigh, 77);
+  EXPECT_EQ(r.usedLow, 88);
+  EXPECT_EQ(r.paletteHigh, 1);
+  EXPECT_EQ(r.paletteLow, 3);  // the first of the black unused entries
+}
+
+// --- the stamp rule ---
+
+TEST(Stamp, RedPaintsLowThenGreenPaintsHigh) {
+  const struct {
+    TColor source;
+    std::int32_t expected;  // card index afterwards; 0 = unchanged
+  } cases[] = {
+      {ColorValue(255, 0, 0), 100},   {ColorValue(0, 255, 0), 200},
+      {ColorValue(255, 255, 0), 200}, {ColorValue(255, 255, 255), 200},
+      {ColorValue(255, 0, 255), 100}, {ColorValue(0, 255, 255), 200},
+      {ColorValue(254, 0, 0), 0},     {ColorValue(0, 254, 0), 0},
+      {ColorValue(254, 254, 254), 0}, {ColorValue(0, 0, 255), 0},
+      {ColorValue(0, 0, 0), 0},
+  };
+  const int n = static_cast<int>(std::size(cases));
+  TVxDIB card;
+  MakePicture(card, 8, {kGrey}, [](int, int) { return 0; });
+  const TArrayReader mask(74, 94, [&](int x, int y) { return y == 5 && x < n ? cases[x].source : 0; });
+  StampMask(card, mask, 200, 100);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(card.GetPixels(i, 5), cases[i].expected) << std::hex << cases[i].source;
+  for (int y = 0; y < 94; ++y)
+    for (int x = 0; x < 74; ++x)
+      if (y != 5 || x >= n) {
+        ASSERT_EQ(card.GetPixels(x, y), 0) << x << "," << y;
+      }
+}
+
+TEST(Stamp, MaskCoversOnlyWhereItReaches) {
+  TVxDIB small, large;
+  MakePicture(small, 8, {kGrey}, [](int, int) { return 0; });
+  MakePicture(large, 8, {kGrey}, [](int, int) { return 0; });
+  StampMask(small, TArrayReader(10, 20, [](int, int) { return kGreen; }), 9, 8);
+  StampMask(large, TArrayReader(300, 300, [](int, int) { return kRed; }), 9, 8);
+  for (int y = 0; y < 94; ++y)
+    for (int x = 0; x < 74; ++x) {
+      ASSERT_EQ(small.GetPixels(x, y), x < 10 && y < 20 ? 9 : 0) << x << "," << y;
+      ASSERT_EQ(large.GetPixels(x, y), 8) << x << "," << y;
+    }
+}
+
+// --- price digits ---
+
+// A font whose every pixel tells its digit and position apart: in digit k's cell, pixel (s, r)
+// is red, green or black by (s + 2r + k) mod 3.
+TColor PatternFont(int x, int y) {
+  const int k = x / 11, s = x % 11;
+  switch ((s + 2 * y + k) % 3) {
+    case 0: return kRed;
+    case 1: return kGreen;
+    default: return kBlack;
+  }
+}
+
+TEST(PriceDigits, EveryCellSitsWhereExpected) {
+  // Left edges of the cells, units first.
+  constexpr int kCellLeft[5] = {51, 39, 27, 15, 3};
+  const struct {
+    std::int32_t price;
+    std::vector<int> digits;  // units first
+  } cases[] = {
+      {0, {0}},
+      {7, {7}},
+      {100, {0, 0, 1}},
+      {12345, {5, 4, 3, 2, 1}},
+      {99999, {9, 9, 9, 9, 9}},
+      {-1, {0}},
+      {INT32_MIN, {0}},
+      {100000, {9, 9, 9, 9, 9}},
+      {INT32_MAX, {9, 9, 9, 9, 9}},
+  };
+  const TArrayReader font(110, 14, PatternFont);
+  for (const auto& c : cases) {
+    TVxDIB card;
+    MakePicture(card, 8, {kGrey}, [](int, int) { return 0; });
+    StampPriceDigits(card, font, 200, 100, c.price);
+    std::map<std::pair<int, int>, std::int32_t> expected;
+    for (std::size_t cell = 0; cell < c.digits.size(); ++cell)
+      for (int r = 0; r < 14; ++r)
+        for (int s = 0; s < 11; ++s) {
+          const TColor color = PatternFont(c.digits[cell] * 11 + s, r);
+          expected[{kCellLeft[cell] + s, 78 + r}] = color == kRed ? 100 : color == kGreen ? 200 : 0;
+        }
+    for (int y = 0; y < 94; ++y)
+      for (int x = 0; x < 74; ++x) {
+        const auto it = expected.find({x, y});
+        ASSERT_EQ(card.GetPixels(x, y), it == expected.end() ? 0 : it->second)
+            << "price " << c.price << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(PriceDigits, FontsWithoutADigitCellOrWithTooManyRowsAreRefused) {
+  const struct {
+    int width, height;
+  } cases[] = {{9, 14}, {1, 14}, {110, 256}, {110, 1000}};
+  for (const auto& c : cases) {
+    TVxDIB card;
+    MakePicture(card, 8, {kGrey}, [](int, int) { return 0; });
+    try {
+      StampPriceDigits(card, TArrayReader(c.width, c.height, [](int, int) { return kRed; }), 2, 1, 5);
+      FAIL() << c.width << "x" << c.height << " accepted";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_STREQ(e.what(), "DrawPriceDigits: Invalid Font Image Size");
+    }
+    for (int y = 0; y < 94; ++y)
+      for (int x = 0; x < 74; ++x) ASSERT_EQ(card.GetPixels(x, y), 0);
+  }
+}
+
+TEST(PriceDigits, FontsBeyondTheCardEndInThePositionError) {
+  // 16 rows reach row 93 exactly; a 17th row with a red pixel lies below the card.
+  TVxDIB card;
+  MakePicture(card, 8, {kGrey}, [](int, int) { return 0; });
+  EXPECT_NO_THROW(StampPriceDigits(card, TArrayReader(110, 16, [](int, int) { return kRed; }), 2, 1, 0));
+  EXPECT_EQ(card.GetPixels(51, 93), 1);
+  const TArrayReader tall(110, 17, [](int, int y) { return y == 16 ? kGreen : kBlack; });
+  EXPECT_THROW(StampPriceDigits(card, tall, 2, 1, 0), EVxDIBPixelPositionRange);
+
+  // Cells of 12 pixels: the fifth cell starts at column -1, which is off the card instead of
+  // wrapping round to the right edge. Four digits still fit.
+  const TArrayReader wide(120, 14, [](int x, int) { return x % 12 == 0 ? kRed : kBlack; });
+  EXPECT_NO_THROW(StampPriceDigits(card, wide, 2, 1, 9999));
+  try {
+    StampPriceDigits(card, wide, 2, 1, 10000);
+    FAIL() << "no exception";
+  } catch (const EVxDIBPixelPositionRange& e) {
+    EXPECT_STREQ(e.what(), "TVxDIB.SetPixels: Pixel Position is Out of Range");
+  }
+  for (int y = 0; y < 94; ++y) EXPECT_EQ(card.GetPixels(73, y), 0);
+}
+
+// --- reading masks from files ---
+
+TEST(MaskReader, EveryBmpFormReadsTheSameColours) {
+  // A 4 x 2 mask: red, green, black, yellow / white, black, red, green.
+  const TColor expected[2][4] = {{kRed, kGreen, kBlack, ColorValue(255, 255, 0)},
+                                 {kWhite, kBlack, kRed, kGreen}};
+  const int index[2][4] = {{1, 2, 0, 3}, {4, 0, 1, 2}};
+  const test::Bytes palette = [] {
+    test::Bytes p;
+    for (const auto& q : {test::Quad(0, 0, 0), test::Quad(0, 0, 255), test::Quad(0, 255, 0),
+                          test::Quad(0, 255, 255), test::Quad(255, 255, 255)})
+      p.insert(p.end(), q.begin(), q.end());
+    return p;
+  }();
+  // Rows as stored: bottom row first unless the height is negative.
+  auto rows8 = [&](bool topDown) {
+    test::Bytes out;
+    for (int i = 0; i < 2; ++i) {
+      const int r = topDown ? i : 1 - i;
+      for (int x = 0; x < 4; ++x) out.push_back(static_cast<std::uint8_t>(index[r][x]));
+    }
+    return out;
+  };
+  auto rows4 = [&] {
+    test::Bytes out;
+    for (int r = 1; r >= 0; --r) {
+      out.push_back(static_cast<std::uint8_t>(index[r][0] << 4 | index[r][1]));
+      out.push_back(static_cast<std::uint8_t>(index[r][2] << 4 | index[r][3]));
+      out.push_back(0);
+      out.push_back(0);
+    }
+    return out;
+  };
+  auto rle8 = [&] {
+    test::Bytes out;
+    for (int r = 1; r >= 0; --r) {
+      for (int x = 0; x < 4; ++x) {
+        out.push_back(1);
+        out.push_back(static_cast<std::uint8_t>(index[r][x]));
+      }
+      out.push_back(0);
+      out.push_back(0);
+    }
+    out.push_back(0);
+    out.push_back(1);
+    return out;
+  };
+  auto rle4 = [&] {
+    test::Bytes out;
+    for (int r = 1; r >= 0; --r) {
+      for (int x = 0; x < 4; x += 2) {
+        out.push_back(2);
+        out.push_back(static_cast<std::uint8_t>(index[r][x] << 4 | index[r][x + 1]));
+      }
+      out.push_back(0);
+      out.push_back(0);
+    }
+    out.push_back(0);
+    out.push_back(1);
+    return out;
+  };
+  auto rowsTrue = [&](int bytesPerPixel, auto encode) {
+    test::Bytes out;
+    for (int r = 1; r >= 0; --r) {
+      int n = 0;
+      for (int x = 0; x < 4; ++x) {
+        const TColor c = expected[r][x];
+        const std::uint32_t v = encode((c & 0xFF), (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        for (int b = 0; b < bytesPerPixel; ++b, ++n) out.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+      }
+      while (n % 4) out.push_back(0), ++n;
+    }
+    return out;
+  };
+  const auto bgr24 = [](std::uint32_t r, std::uint32_t g, std::uint32_t b) { return b | g << 8 | r << 16; };
+  const auto rgb555 = [](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+  };
+  const auto rgb565 = [](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
+  };
+
+  std::vector<std::pair<std::string, test::BmpSpec>> files;
+  auto spec = [&](std::uint16_t bits, std::uint32_t compression, test::Bytes pixels) {
+    test::BmpSpec s;
+    s.width = 4;
+    s.height = 2;
+    s.bitCount = bits;
+    s.compression = compression;
+    s.pixels = std::move(pixels);
+    s.sizeImage = static_cast<std::uint32_t>(s.pixels.size());
+    if (bits <= 8) {
+      s.clrUsed = 5;
+      s.colors = palette;
+    }
+    return s;
+  };
+  files.push_back({"8bit", spec(8, BI_RGB, rows8(false))});
+  auto topDown = spec(8, BI_RGB, rows8(true));
+  topDown.height = -2;
+  files.push_back({"8bit-top-down", topDown});
+  files.push_back({"4bit", spec(4, BI_RGB, rows4())});
+  files.push_back({"8bit-rle", spec(8, BI_RLE8, rle8())});
+  files.push_back({"4bit-rle", spec(4, BI_RLE4, rle4())});
+  files.push_back({"24bit", spec(24, BI_RGB, rowsTrue(3, bgr24))});
+  files.push_back({"32bit", spec(32, BI_RGB, rowsTrue(4, bgr24))});
+  files.push_back({"16bit", spec(16, BI_RGB, rowsTrue(2, rgb555))});
+  auto fields = spec(16, BI_BITFIELDS, rowsTrue(2, rgb565));
+  fields.masks = {0xF800, 0x07E0, 0x001F};
+  files.push_back({"16bit-565", fields});
+
+  const test::TempFolder folder("maskreader");
+  for (const auto& [name, s] : files) {
+    const std::string path = folder.File(name + ".bmp");
+    WriteFile(path, test::BuildBmp(s));
+    const TDIBPixelReader reader(path);
+    ASSERT_EQ(reader.GetWidth(), 4) << name;
+    ASSERT_EQ(reader.GetHeight(), 2) << name;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(reader.GetPixelColor(x, y), expected[y][x]) << name << " " << x << "," << y;
+    EXPECT_EQ(reader.GetPixelColor(4, 0), kBlack) << name;
+    EXPECT_EQ(reader.GetPixelColor(0, -1), kBlack) << name;
+  }
+}
+
+TEST(MaskReader, IndexPastThePaletteReadsBlack) {
+  // Two valid entries, both white; the pixel of index 200 names no entry.
+  test::BmpSpec s;
+  s.width = 2;
+  s.height = 1;
+  s.bitCount = 8;
+  s.clrUsed = 2;
+  s.colors = test::Quad(255, 255, 255);
+  const test::Bytes white = test::Quad(255, 255, 255);
+  s.colors.insert(s.colors.end(), white.begin(), white.end());
+  s.pixels = {1, 200, 0, 0};
+  const test::TempFolder folder("maskpalette");
+  WriteFile(folder.File("m.bmp"), test::BuildBmp(s));
+  const TDIBPixelReader reader(folder.File("m.bmp"));
+  EXPECT_EQ(reader.GetPixelColor(0, 0), kWhite);
+  EXPECT_EQ(reader.GetPixelColor(1, 0), kBlack);
+}
+
+// --- the composer: accepting and drawing ---
+
+class ComposerTest : public ::testing::Test {
+protected:
+  ComposerTest() : folder_("composer") {
+    // A tag of green with a red rim over rows 70..93, a sold-out block of red, a pattern font.
+    TVxDIB tag, so, font;
+    MakePicture(tag, 24, {}, [](int x, int y) {
+      if (y < 70) return static_cast<std::int32_t>(kBlack);
+      return static_cast<std::int32_t>(x == 0 || y == 70 ? kRed : kGreen);
+    });
+    MakePicture(so, 24, {}, [](int x, int y) {
+      return static_cast<std::int32_t>(x > 10 && x < 60 && y > 30 && y < 50 ? kRed : kBlack);
+    });
+    MakePicture(font, 24, {}, [](int x, int y) { return static_cast<std::int32_t>(PatternFont(x, y)); },
+                110, 14);
+    tag.SaveToFile(folder_.File("tag.bmp"));
+    so.SaveToFile(folder_.File("so.bmp"));
+    font.SaveToFile(folder_.File("font.bmp"));
+    composer_.FTagImagePath = folder_.File("tag.bmp");
+    composer_.FSOImagePath = folder_.File("so.bmp");
+    composer_.FFontImagePath = folder_.File("font.bmp");
+  }
+
+  // A 16-colour card: background 0 (grey), a figure of entries 1 (light) and 2 (dark).
+  void LoadCard4() {
+    MakePicture(composer_.FOriginalDIB, 4, {kGrey, 0xE0E0E0, 0x202020, 0x3060C0},
+                [](int x, int y) { return x > 20 && x < 50 && y > 20 && y < 60 ? 1 + (x + y) % 2 : 0; });
+  }
+
+  test::TempFolder folder_;
+  TCardComposer composer_;
+};
+
+TEST_F(ComposerTest, AcceptPublishesThePairs) {
+  LoadCard4();
+  composer_.FPickedIndexHigh = 9;
+  composer_.FPickedIndexLow = 9;
+  std::vector<std::string> steps;
+  const TAcceptResult r = composer_.AcceptImage(
+      {[&](TVxPixelFormat f) { steps.push_back("shown " + PixelFormatText(f)); },
+       [&](bool any) { steps.push_back(any ? "any colour" : "no any colour"); }});
+  ASSERT_TRUE(r.Accepted);
+  EXPECT_EQ(r.LoadedFormat, vxPf4Bit);
+  EXPECT_TRUE(r.AnyColorAvailable);
+  EXPECT_EQ(steps, (std::vector<std::string>{"shown 非圧縮4bpp", "any colour"}));
+  EXPECT_EQ(composer_.FUsedIndexHigh, 1);
+  EXPECT_EQ(composer_.FUsedIndexLow, 2);
+  EXPECT_EQ(composer_.FPaletteIndexHigh, 1);
+  EXPECT_EQ(composer_.FPaletteIndexLow, 4);  // unused black entry
+  EXPECT_EQ(composer_.FPickedIndexHigh, 1);
+  EXPECT_EQ(composer_.FPickedIndexLow, 2);
+  EXPECT_EQ(composer_.PublishIndices(), "ih:1 il:2");
+  EXPECT_EQ(composer_.SwatchColors(),
+            (std::array<TColor, 6>{0xE0E0E0, 0x202020, 0xE0E0E0, 0, 0xE0E0E0, 0x202020}));
+}
+
+TEST_F(ComposerTest, WrongSizeChangesNothing) {
+  LoadCard4();
+  composer_.AcceptImage();
+  const test::Bytes before = test::SaveBytes(composer_.FResultDIB);
+  for (const auto& [w, h] : {std::pair{73, 94}, std::pair{74, 95}, std::pair{94, 74}}) {
+    MakePicture(composer_.FOriginalDIB, 8, {kWhite}, [](int, int) { return 3; }, w, h);
+    bool shown = false;
+    const TAcceptResult r = composer_.AcceptImage({[&](TVxPixelFormat) { shown = true; }, {}});
+    EXPECT_FALSE(r.Accepted);
+    EXPECT_EQ(r.Message, "画像がカードサイズではありません");
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(composer_.FUsedIndexHigh, 1);
+    EXPECT_EQ(composer_.FUsedIndexLow, 2);
+    EXPECT_EQ(test::SaveBytes(composer_.FResultDIB), before);
+  }
+}
+
+TEST_F(ComposerTest, TrueColorCardIsReducedBeforeTheScans) {
+  MakePicture(composer_.FOriginalDIB, 24, {}, [](int x, int y) {
+    if (x > 20 && x < 50 && y > 20 && y < 60) return static_cast<std::int32_t>(x < 35 ? 0xF0F0F0 : 0x101060);
+    return static_cast<std::int32_t>(0x80C080);
+  });
+  int bitsWhenShown = 0;
+  const TAcceptResult r = composer_.AcceptImage(
+      {[&](TVxPixelFormat) { bitsWhenShown = composer_.FOriginalDIB.GetBitCount(); }, {}});
+  ASSERT_TRUE(r.Accepted);
+  EXPECT_EQ(bitsWhenShown, 24);
+  EXPECT_EQ(r.LoadedFormat, vxPf24Bit);
+  EXPECT_FALSE(r.AnyColorAvailable);
+  EXPECT_EQ(composer_.FOriginalDIB.GetPixelFormat(), vxPf8Bit);
+  EXPECT_EQ(composer_.FResultDIB.GetBitCount(), 8);
+  EXPECT_EQ(composer_.FResultDIB.GetColors(composer_.FUsedIndexHigh), 0xF0F0F0u);
+  EXPECT_EQ(composer_.FResultDIB.GetColors(composer_.FUsedIndexLow), 0x101060u);
+  EXPECT_EQ(composer_.FPickedIndexHigh, composer_.FUsedIndexHigh);
+  EXPECT_EQ(composer_.FPickedIndexLow, composer_.FUsedIndexLow);
+}
+
+TEST_F(ComposerTest, RunLengthEncodedCardIsNotScanned) {
+  test::BmpSpec s;
+  s.width = 74;
+  s.height = 94;
+  s.bitCount = 8;
+  s.compression = BI_RLE8;
+  s.clrUsed = 2;
+  s.colors = test::Quad(0, 0, 0);
+  const test::Bytes white = test::Quad(255, 255, 255);
+  s.colors.insert(s.colors.end(), white.begin(), white.end());
+  for (int r = 0; r < 94; ++r) s.pixels.insert(s.pixels.end(), {74, 1, 0, 0});
+  s.pixels.insert(s.pixels.end(), {0, 1});
+  s.sizeImage = static_cast<std::uint32_t>(s.pixels.size());
+  test::LoadBytes(composer_.FOriginalDIB, test::BuildBmp(s));
+  composer_.FUsedIndexHigh = 5;
+  try {
+    composer_.AcceptImage();
+    FAIL() << "no exception";
+  } catch (const EVxDIBBadDIBType& e) {
+    EXPECT_STREQ(e.what(), "TVxDIB.GetPixels: Bad DIB Type");
+  }
+  EXPECT_EQ(composer_.FUsedIndexHigh, 5);
+  EXPECT_EQ(composer_.FPickedIndexHigh, 0);
+}
+
+TEST_F(ComposerTest, DrawStartsAfreshAndLeavesTheOriginal) {
+  LoadCard4();
+  ASSERT_TRUE(composer_.AcceptImage().Accepted);
+  const test::Bytes original = test::SaveBytes(composer_.FOriginalDIB);
+
+  composer_.Draw(TTagKind::Price, TColorMode::Used, 99999);
+  const TIndexPair pair = composer_.Draw(TTagKind::Price, TColorMode::Used, 7);
+  EXPECT_EQ(pair.High, 1);
+  EXPECT_EQ(pair.Low, 2);
+  EXPECT_EQ(test::SaveBytes(composer_.FOriginalDIB), original);
+  EXPECT_EQ(&composer_.Undo(), &composer_.FOriginalDIB);
+
+  // The same picture made by hand: the tag, then one 7 in the units cell.
+  TVxDIB expected;
+  test::LoadBytes(expected, original);
+  StampMask(expected, TDIBPixelReader(composer_.FTagImagePath), 1, 2);
+  StampPriceDigits(expected, TArrayReader(110, 14, PatternFont), 1, 2, 7);
+  EXPECT_EQ(test::SaveBytes(composer_.FResultDIB), test::SaveBytes(expected));
+  // Columns 3..49 of the digit rows hold only the tag's colours: no trace of 99999.
+  for (int y = 78; y < 92; ++y)
+    for (int x = 3; x < 50; ++x) ASSERT_EQ(composer_.FResultDIB.GetPixels(x, y), 1);
+}
+
+TEST_F(ComposerTest, ColourModesAndSoldOut) {
+  LoadCard4();
+  ASSERT_TRUE(composer_.AcceptImage().Accepted);
+  composer_.FPickedIndexHigh = 3;
+  composer_.FPickedIndexLow = 3;
+  composer_.FFontImagePath = folder_.File("missing.bmp");  // a sold-out tag never reads it
+  const struct {
+    TColorMode mode;
+    std::uint8_t high, low;
+  } cases[] = {{TColorMode::Used, 1, 2}, {TColorMode::Palette, 1, 4}, {TColorMode::Picked, 3, 3}};
+  for (const auto& c : cases) {
+    const TIndexPair pair = composer_.Draw(TTagKind::SoldOut, c.mode, 123);
+    EXPECT_EQ(pair.High, c.high);
+    EXPECT_EQ(pair.Low, c.low);
+    EXPECT_EQ(IndexPairText(pair.High, pair.Low),
+              "ih:" + std::to_string(c.high) + " il:" + std::to_string(c.low));
+    for (int y = 0; y < 94; ++y)
+      for (int x = 0; x < 74; ++x) {
+        const bool stamped = x > 10 && x < 60 && y > 30 && y < 50;
+        ASSERT_EQ(composer_.FResultDIB.GetPixels(x, y),
+                  stamped ? c.low : composer_.FOriginalDIB.GetPixels(x, y));
+      }
+  }
+}
+
+TEST_F(ComposerTest, MissingFilesStopTheDrawWhereTheyOccur) {
+  LoadCard4();
+  ASSERT_TRUE(composer_.AcceptImage().Accepted);
+  composer_.Draw(TTagKind::Price, TColorMode::Used, 5);
+
+  // Only the font is missing: the tag is there, the digits are not.
+  composer_.FFontImagePath = folder_.File("missing.bmp");
+  EXPECT_THROW(composer_.Draw(TTagKind::Price, TColorMode::Used, 5), EFOpenError);
+  TVxDIB tagOnly;
+  tagOnly.Assign(&composer_.FOriginalDIB);
+  StampMask(tagOnly, TDIBPixelReader(composer_.FTagImagePath), 1, 2);
+  EXPECT_EQ(test::SaveBytes(composer_.FResultDIB), test::SaveBytes(tagOnly));
+
+  // The tag is missing: the result is the loaded picture again.
+  composer_.FTagImagePath = folder_.File("missing.bmp");
+  EXPECT_THROW(composer_.Draw(TTagKind::Price, TColorMode::Used, 5), EFOpenError);
+  EXPECT_EQ(test::SaveBytes(composer_.FResultDIB), test::SaveBytes(composer_.FOriginalDIB));
+}
+
+TEST(PixelFormatText, NamesEveryStoredFormat) {
+  const std::map<TVxPixelFormat, std::string> texts = {
+      {vxPf1Bit, "非圧縮1bpp"},    {vxPf4Bit, "非圧縮4bpp"}, {vxPf4BitRLE, "RLE圧縮4bpp"},
+      {vxPf8Bit, "非圧縮8bpp"},    {vxPf8BitRLE, "RLE圧縮8bpp"}, {vxPf24Bit, "非圧縮24bpp"},
+      {vxPfHalftone, ""}};
+  for (const auto& [format, text] : texts) EXPECT_EQ(PixelFormatText(format), text);
+}
+
+}  // namespace
+}  // namespace korvel
