@@ -1,8 +1,164 @@
-// korvel-cli stamp: placeholder until the composition code exists.
+// korvel-cli stamp CARD... (-o OUT | --out-dir DIR) [--price N | --sold-out]
+//   [--colors used|palette] [--high I --low I] [--tag F] [--font F] [--so F]
+//
+// Each card is taken as the window takes a loaded picture (size check, reduction of a 24-bit
+// picture, colour scans) and stamped as its Draw command stamps, then written atomically. A card
+// that fails is reported and the batch goes on with the next one.
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <set>
+
+#include "CardComposer.h"
 #include "CliSupport.h"
+#include "Errors.h"
+#include "ImagePaths.h"
+#include "IniFile.h"
 
 namespace korvel::cli {
 
-int RunStamp(const Args&) { throw UsageError{"stamp is not available yet"}; }
+namespace {
+
+struct StampOptions {
+  std::vector<std::string> cards;
+  std::string out;
+  std::string outDir;
+  std::int32_t price = 0;
+  bool priceGiven = false;
+  TTagKind kind = TTagKind::Price;
+  std::optional<TColorMode> colors;
+  std::optional<int> high;
+  std::optional<int> low;
+  std::optional<std::string> tag, font, so;
+};
+
+std::int32_t ParseInt(const std::string& flag, const std::string& text, std::int64_t min,
+                      std::int64_t max) {
+  std::size_t used = 0;
+  long long v = 0;
+  try {
+    v = std::stoll(text, &used, 10);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || v < min || v > max)
+    throw UsageError{flag + " takes an integer from " + std::to_string(min) + " to " +
+                     std::to_string(max)};
+  return static_cast<std::int32_t>(v);
+}
+
+StampOptions Parse(const Args& args) {
+  StampOptions o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
+      return args[++i];
+    };
+    if (a == "-o") {
+      o.out = value();
+    } else if (a == "--out-dir") {
+      o.outDir = value();
+    } else if (a == "--price") {
+      // The renderer clamps to 0..99999 itself, as it does for the window's price box.
+      o.price = ParseInt(a, value(), INT32_MIN, INT32_MAX);
+      o.priceGiven = true;
+    } else if (a == "--sold-out") {
+      o.kind = TTagKind::SoldOut;
+    } else if (a == "--colors") {
+      const std::string& c = value();
+      if (c != "used" && c != "palette") throw UsageError{"--colors takes used or palette"};
+      o.colors = c == "used" ? TColorMode::Used : TColorMode::Palette;
+    } else if (a == "--high") {
+      o.high = ParseInt(a, value(), 0, 255);
+    } else if (a == "--low") {
+      o.low = ParseInt(a, value(), 0, 255);
+    } else if (a == "--tag") {
+      o.tag = value();
+    } else if (a == "--font") {
+      o.font = value();
+    } else if (a == "--so") {
+      o.so = value();
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      throw UsageError{"unknown option " + a};
+    } else {
+      o.cards.push_back(a);
+    }
+  }
+  if (o.cards.empty()) throw UsageError{"stamp needs at least one CARD"};
+  if (o.out.empty() == o.outDir.empty()) throw UsageError{"stamp needs either -o OUT or --out-dir DIR"};
+  if (!o.out.empty() && o.cards.size() > 1) throw UsageError{"-o takes one CARD; use --out-dir for several"};
+  if (o.priceGiven && o.kind == TTagKind::SoldOut) throw UsageError{"--price and --sold-out exclude each other"};
+  if (o.high.has_value() != o.low.has_value()) throw UsageError{"--high and --low go together"};
+  if (o.high && o.colors) throw UsageError{"--colors and --high/--low exclude each other"};
+  return o;
+}
+
+std::string OutputPath(const StampOptions& o, const std::string& card) {
+  if (!o.out.empty()) return o.out;
+  return (std::filesystem::path(o.outDir) / std::filesystem::path(card).filename()).string();
+}
+
+}  // namespace
+
+int RunStamp(const Args& args) {
+  const StampOptions o = Parse(args);
+
+  // Two cards of the same name would overwrite each other's result in the output folder.
+  std::set<std::string> outputs;
+  for (const std::string& card : o.cards)
+    if (!outputs.insert(OutputPath(o, card)).second)
+      throw UsageError{"two cards would be written to " + OutputPath(o, card)};
+
+  // Mask paths: the flags, else the window's settings file beside the executables, else the
+  // executables' folder.
+  const std::string folder = ExecutableFolder();
+  const TImagePaths settings = ReadImagePaths(TIniFile(folder + "korvel.ini"), folder);
+
+  int status = 0;
+  for (const std::string& card : o.cards) {
+    const std::string out = OutputPath(o, card);
+    std::string failing = card;
+    try {
+      TCardComposer composer;
+      composer.FTagImagePath = o.tag.value_or(settings.TagImage);
+      composer.FFontImagePath = o.font.value_or(settings.FontImage);
+      composer.FSOImagePath = o.so.value_or(settings.SOImage);
+      // A mask or font that cannot be read, or does not fit the card, is what the error names.
+      composer.ReadImage = [&failing](const std::string& path) {
+        failing = path;
+        return ReadBmpImage(path);
+      };
+
+      composer.FOriginalDIB.LoadFromFile(card);
+      const TAcceptResult accepted = composer.AcceptImage();
+      if (!accepted.Accepted) {
+        ReportError(card, accepted.Message);
+        status = kInputFailed;
+        continue;
+      }
+      TColorMode mode = o.colors.value_or(TColorMode::Used);
+      if (o.high) {
+        // Explicit indices act as colours picked from the card's palette.
+        const int colors = composer.FOriginalDIB.ColorCount();
+        for (int index : {*o.high, *o.low})
+          if (index >= colors)
+            throw Exception("palette index " + std::to_string(index) + " is not in the card's " +
+                            std::to_string(colors) + "-colour palette");
+        composer.FPickedIndexHigh = static_cast<std::uint8_t>(*o.high);
+        composer.FPickedIndexLow = static_cast<std::uint8_t>(*o.low);
+        mode = TColorMode::Picked;
+      }
+      const TIndexPair pair = composer.Draw(o.kind, mode, o.price);
+      failing = out;
+      SaveAtomically(composer.FResultDIB, out);
+      std::cout << card << " -> " << out << ' ' << IndexPairText(pair.High, pair.Low) << std::endl;
+    } catch (const Exception& e) {
+      ReportError(failing, e.Message());
+      status = kInputFailed;
+    }
+  }
+  return status;
+}
 
 }  // namespace korvel::cli

@@ -1,0 +1,236 @@
+// korvel-cli stamp, run as a program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "BmpBuilder.h"
+#include "CardComposer.h"
+#include "ComposeFixtures.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCli = KORVEL_BIN_DIR "/korvel-cli";
+const std::string kData = std::string(KORVEL_SOURCE_DIR) + "/data/";
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class CliStampTest : public ::testing::Test {
+protected:
+  CliStampTest() : folder_("cli-stamp") {}
+
+  RunResult Run(const std::vector<std::string>& args, const std::string& program = kCli) {
+    std::string command = Quote(program) + " stamp";
+    for (const auto& a : args) command += " " + Quote(a);
+    const std::string out = folder_.File("stdout"), err = folder_.File("stderr");
+    const int raw = std::system((command + " >" + Quote(out) + " 2>" + Quote(err)).c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+  }
+
+  std::string File(const std::string& name) const { return folder_.File(name); }
+
+  // What the window would make of card with the default masks of data/.
+  test::Bytes Expected(const std::string& card, TTagKind kind, TColorMode mode, std::int32_t price) {
+    TCardComposer composer;
+    composer.FTagImagePath = kData + "tag00.bmp";
+    composer.FFontImagePath = kData + "font00.bmp";
+    composer.FSOImagePath = kData + "so00.bmp";
+    composer.FOriginalDIB.LoadFromFile(card);
+    EXPECT_TRUE(composer.AcceptImage().Accepted);
+    composer.Draw(kind, mode, price);
+    return test::SaveBytes(composer.FResultDIB);
+  }
+
+  std::vector<std::string> Masks() const {
+    return {"--tag", kData + "tag00.bmp", "--font", kData + "font00.bmp", "--so", kData + "so00.bmp"};
+  }
+
+  test::TempFolder folder_;
+};
+
+TEST_F(CliStampTest, StampsABatchAsTheWindowWould) {
+  const std::string out = File("out");
+  fs::create_directory(out);
+  std::vector<std::string> args = {kData + "samples/card4.bmp", kData + "samples/card8.bmp",
+                                   kData + "samples/card24.bmp", "--out-dir", out, "--price", "1280"};
+  const auto masks = Masks();
+  args.insert(args.end(), masks.begin(), masks.end());
+  const RunResult r = Run(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string expectedOut;
+  for (const char* name : {"card4.bmp", "card8.bmp", "card24.bmp"}) {
+    const std::string card = kData + "samples/" + name;
+    TCardComposer composer;
+    composer.FOriginalDIB.LoadFromFile(card);
+    composer.AcceptImage();
+    expectedOut += card + " -> " + out + "/" + name + " " +
+                   IndexPairText(composer.FUsedIndexHigh, composer.FUsedIndexLow) + "\n";
+    EXPECT_EQ(test::ReadFile(out + "/" + name), Expected(card, TTagKind::Price, TColorMode::Used, 1280))
+        << name;
+  }
+  EXPECT_EQ(r.out, expectedOut);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
+}
+
+TEST_F(CliStampTest, ColourModesSoldOutAndExplicitIndices) {
+  const std::string card = kData + "samples/card4.bmp";
+  std::vector<std::string> common = Masks();
+  auto run = [&](std::vector<std::string> extra) {
+    extra.insert(extra.begin(), {card, "-o", File("o.bmp")});
+    extra.insert(extra.end(), common.begin(), common.end());
+    return Run(extra);
+  };
+  TCardComposer composer;
+  composer.FOriginalDIB.LoadFromFile(card);
+  composer.AcceptImage();
+
+  RunResult r = run({"--colors", "palette", "--sold-out"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, card + " -> " + File("o.bmp") + " " +
+                       IndexPairText(composer.FPaletteIndexHigh, composer.FPaletteIndexLow) + "\n");
+  EXPECT_EQ(test::ReadFile(File("o.bmp")), Expected(card, TTagKind::SoldOut, TColorMode::Palette, 0));
+
+  r = run({"--high", "9", "--low", "3", "--price", "-20"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, card + " -> " + File("o.bmp") + " ih:9 il:3\n");
+  TVxDIB stamped;
+  stamped.LoadFromFile(File("o.bmp"));
+  EXPECT_EQ(stamped.GetPixels(40, 85), 9);  // the tag's bright face
+  EXPECT_EQ(stamped.GetPixels(1, 80), 3);   // its dark rim
+
+  // A 16-colour card has no entry 16.
+  fs::remove(File("o.bmp"));
+  r = run({"--high", "16", "--low", "3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "korvel-cli: " + card + ": palette index 16 is not in the card's 16-colour palette\n");
+  EXPECT_FALSE(fs::exists(File("o.bmp")));
+}
+
+TEST_F(CliStampTest, FailedCardsAreReportedAndTheBatchGoesOn) {
+  TVxDIB small;
+  test::MakePicture(small, 8, {0xFFFFFF}, [](int, int) { return 0; }, 74, 93);
+  small.SaveToFile(File("small.bmp"));
+  std::ofstream(File("junk.bmp")) << "This is a text file, not a picture of any kind.";
+  const std::string out = File("out");
+  fs::create_directory(out);
+  const std::string good = kData + "samples/card8.bmp";
+
+  std::vector<std::string> args = {File("small.bmp"), File("missing.bmp"), File("junk.bmp"), good,
+                                   "--out-dir", out};
+  const auto masks = Masks();
+  args.insert(args.end(), masks.begin(), masks.end());
+  const RunResult r = Run(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "korvel-cli: " + File("small.bmp") + ": 画像がカードサイズではありません\n"
+            "korvel-cli: " + File("missing.bmp") + ": Cannot open file \"" + File("missing.bmp") +
+                "\". No such file or directory\n"
+            "korvel-cli: " + File("junk.bmp") + ": TVxInternalDIB.LoadFromFile: File type is invalid\n");
+  EXPECT_EQ(r.out.substr(0, good.size() + 4), good + " -> ");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+  EXPECT_TRUE(fs::exists(out + "/card8.bmp"));
+}
+
+TEST_F(CliStampTest, UnreadableMaskAndUnwritableOutputNameTheFile) {
+  const std::string card = kData + "samples/card4.bmp";
+  RunResult r = Run({card, "-o", File("o.bmp"), "--tag", File("nothing.bmp"), "--font",
+                     kData + "font00.bmp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "korvel-cli: " + File("nothing.bmp") + ": Cannot open file \"" +
+                       File("nothing.bmp") + "\". No such file or directory\n");
+  EXPECT_FALSE(fs::exists(File("o.bmp")));
+
+  const std::string target = File("no-such-folder/o.bmp");
+  r = Run({card, "-o", target, "--tag", kData + "tag00.bmp", "--font", kData + "font00.bmp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("korvel-cli: " + target + ": Cannot create file", 0), 0u) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(CliStampTest, MaskPathsComeFromFlagsThenSettingsThenTheProgramsFolder) {
+  // A copy of the program in a folder of its own, with its own masks and settings file. Each
+  // sold-out mask paints a different row red, which shows which one was read.
+  const fs::path bin = folder_.Path() / "bin";
+  fs::create_directory(bin);
+  fs::copy_file(kCli, bin / "korvel-cli");
+  auto makeMask = [](const std::string& path, int row) {
+    TVxDIB mask;
+    test::MakePicture(mask, 24, {}, [row](int, int y) { return y == row ? 0x0000FF : 0; });
+    mask.SaveToFile(path);
+  };
+  makeMask((bin / "so00.bmp").string(), 1);
+  makeMask(File("settings-so.bmp"), 2);
+  makeMask(File("flag-so.bmp"), 3);
+  const std::string card = kData + "samples/card4.bmp";
+  const std::string program = (bin / "korvel-cli").string();
+
+  auto paintedRow = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {card, "-o", File("o.bmp"), "--sold-out"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const RunResult r = Run(args, program);
+    EXPECT_EQ(r.status, 0) << r.err;
+    TVxDIB result, original;
+    result.LoadFromFile(File("o.bmp"));
+    original.LoadFromFile(card);
+    for (int y = 0; y < 94; ++y)
+      if (result.GetPixels(40, y) != original.GetPixels(40, y)) return y;
+    return -1;
+  };
+  EXPECT_EQ(paintedRow({}), 1);
+  std::ofstream(bin / "korvel.ini") << "[Window]\nTop=1\n[ImageFile]\nSOImage=" << File("settings-so.bmp")
+                                    << "\n";
+  EXPECT_EQ(paintedRow({}), 2);
+  EXPECT_EQ(paintedRow({"--so", File("flag-so.bmp")}), 3);
+}
+
+TEST_F(CliStampTest, UsageErrors) {
+  const std::string card = kData + "samples/card4.bmp";
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {card},
+      {"-o", File("o.bmp")},
+      {card, "-o", File("o.bmp"), "--out-dir", File("")},
+      {card, card, "-o", File("o.bmp")},
+      {card, kData + "card4.bmp", "--out-dir", File("")},
+      {card, "-o", File("o.bmp"), "--price", "5", "--sold-out"},
+      {card, "-o", File("o.bmp"), "--price", "12x"},
+      {card, "-o", File("o.bmp"), "--price"},
+      {card, "-o", File("o.bmp"), "--high", "1"},
+      {card, "-o", File("o.bmp"), "--high", "256", "--low", "0"},
+      {card, "-o", File("o.bmp"), "--high", "1", "--low", "0", "--colors", "used"},
+      {card, "-o", File("o.bmp"), "--colors", "picked"},
+      {card, "-o", File("o.bmp"), "--frame"},
+  };
+  for (const auto& args : cases) {
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
+    EXPECT_EQ(r.err.rfind("korvel-cli: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("usage:"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(File("o.bmp")));
+}
+
+}  // namespace
+}  // namespace korvel
