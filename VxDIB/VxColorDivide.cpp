@@ -1,0 +1,217 @@
+// The two colour divides: weighted over histogram records and unweighted over pixel samples.
+#include "VxColorDivide.h"
+
+#include <cmath>
+#include <utility>
+
+#include "Errors.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr const char* kTreeFull = "DivideColorSamples: Divide Tree Overflow";
+
+TColorSums Difference(const TColorSums& whole, const TColorSums& part) {
+  TColorSums rest;
+  rest.Weight = whole.Weight - part.Weight;
+  for (int c = 0; c < 3; ++c) {
+    rest.Sum[c] = whole.Sum[c] - part.Sum[c];
+    rest.Squares[c] = whole.Squares[c] - part.Squares[c];
+  }
+  return rest;
+}
+
+// An empty box still stands for all the leaves below it, so that a whole divide always calls the
+// progress step exactly 2^depth times.
+void StepEmptyBox(const TProgressStep& step, int level, int depth) {
+  if (!step) return;
+  for (long n = 1L << (depth - level); n > 0; --n) step();
+}
+
+// The largest integer not above threshold, within -1..255: comparing an integer component with
+// it is the same as comparing with the threshold itself.
+std::int16_t LimitOf(long double threshold) {
+  if (threshold < 0) return -1;
+  if (threshold >= 255) return 255;
+  return static_cast<std::int16_t>(std::floor(threshold));
+}
+
+// --- Cells ---
+
+std::int32_t CellComponent(const TColorCell& record, int component) {
+  switch (component) {
+    case kRed: return record.Red;
+    case kGreen: return record.Green;
+    default: return record.Blue;
+  }
+}
+
+TColorSums SumCells(const TColorCell* records, std::int32_t start, std::int32_t end) {
+  TColorSums sums;
+  for (std::int32_t k = start; k < end; ++k) {
+    const TColorCell& r = records[k];
+    sums.Add(static_cast<std::uint32_t>(r.Red), static_cast<std::uint32_t>(r.Green),
+             static_cast<std::uint32_t>(r.Blue), static_cast<std::uint64_t>(r.Count));
+  }
+  return sums;
+}
+
+void DivideCells(TColorCell* records, std::int32_t start, std::int32_t end, const TColorSums& sums,
+                 int level, int depth, RGBQUAD* palette, int& entries, const TProgressStep& step) {
+  if (start == end) {
+    StepEmptyBox(step, level, depth);
+    return;
+  }
+  const TColorStats stats = StatsOf(sums);
+  if (level == depth) {
+    const int index = entries++;
+    palette[index] = LeafColor(stats);
+    for (std::int32_t k = start; k < end; ++k) records[k].Count = index;
+    if (step) step();
+    return;
+  }
+
+  const int component = ChooseSplitComponent(stats.Variance);
+  const long double threshold = stats.Mean[component];
+  std::int32_t i = start;
+  std::int32_t j = end;
+  while (i < j) {
+    while (i < j && CellComponent(records[i], component) <= threshold) ++i;
+    while (i < j && CellComponent(records[j - 1], component) > threshold) --j;
+    if (i != j) std::swap(records[i], records[j - 1]);
+  }
+
+  const TColorSums lower = SumCells(records, start, i);
+  const TColorSums upper = Difference(sums, lower);
+  DivideCells(records, i, end, upper, level + 1, depth, palette, entries, step);
+  DivideCells(records, start, i, lower, level + 1, depth, palette, entries, step);
+}
+
+// --- Samples ---
+
+TColorSums SumSamples(const TColorSample* samples, std::int64_t start, std::int64_t end) {
+  TColorSums sums;
+  for (std::int64_t k = start; k < end; ++k) {
+    const TColorSample v = samples[k];
+    sums.Add(v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF, 1);
+  }
+  return sums;
+}
+
+// Moves the samples whose component (at shift) is at most limit to the front and returns where
+// they end; lower receives their sums. Branch-free, since on a photograph the comparison is a
+// coin toss; the order within each part is of no consequence to any result.
+std::int64_t PartitionSamples(TColorSample* samples, std::int64_t start, std::int64_t end,
+                              int shift, int limit, TColorSums& lower) {
+  std::uint64_t weight = 0, sumR = 0, sumG = 0, sumB = 0, sqR = 0, sqG = 0, sqB = 0;
+  std::int64_t p = start;
+  for (std::int64_t k = start; k < end; ++k) {
+    const TColorSample v = samples[k];
+    const std::uint32_t low = static_cast<int>(v >> shift & 0xFF) <= limit ? 1 : 0;
+    samples[k] = samples[p];
+    samples[p] = v;
+    p += low;
+    const std::uint32_t r = (v >> 16 & 0xFF) * low;
+    const std::uint32_t g = (v >> 8 & 0xFF) * low;
+    const std::uint32_t b = (v & 0xFF) * low;
+    weight += low;
+    sumR += r;
+    sumG += g;
+    sumB += b;
+    sqR += r * r;
+    sqG += g * g;
+    sqB += b * b;
+  }
+  lower.Weight = weight;
+  lower.Sum[kRed] = sumR;
+  lower.Sum[kGreen] = sumG;
+  lower.Sum[kBlue] = sumB;
+  lower.Squares[kRed] = sqR;
+  lower.Squares[kGreen] = sqG;
+  lower.Squares[kBlue] = sqB;
+  return p;
+}
+
+void DivideSamples(TColorSample* samples, std::int64_t start, std::int64_t end,
+                   const TColorSums& sums, int level, int depth, RGBQUAD* palette, int& entries,
+                   const TProgressStep& step, TDivideNode* nodes, std::int32_t& nodeCount,
+                   std::int32_t node) {
+  if (start == end) {
+    StepEmptyBox(step, level, depth);
+    return;
+  }
+  const TColorStats stats = StatsOf(sums);
+  if (level == depth) {
+    const int index = entries++;
+    palette[index] = LeafColor(stats);
+    nodes[node] = {kDivideLeaf, static_cast<std::uint8_t>(index), 0, 0, 0, 0.0L};
+    if (step) step();
+    return;
+  }
+
+  const int component = ChooseSplitComponent(stats.Variance);
+  const long double threshold = stats.Mean[component];
+  const std::int16_t limit = LimitOf(threshold);
+  nodes[node] = {static_cast<std::uint8_t>(component), 0, limit, 0, 0, threshold};
+
+  TColorSums lower;
+  const std::int64_t split =
+      PartitionSamples(samples, start, end, kSampleShift[component], limit, lower);
+  const TColorSums upper = Difference(sums, lower);
+
+  VX_ASSERT(nodeCount + 2 <= DivideTreeSize(depth), kTreeFull);
+  const std::int32_t upperNode = nodeCount++;
+  nodes[node].Upper = upperNode;
+  DivideSamples(samples, split, end, upper, level + 1, depth, palette, entries, step, nodes,
+                nodeCount, upperNode);
+  const std::int32_t lowerNode = nodeCount++;
+  nodes[node].Lower = lowerNode;
+  DivideSamples(samples, start, split, lower, level + 1, depth, palette, entries, step, nodes,
+                nodeCount, lowerNode);
+}
+
+}  // namespace
+
+TColorStats StatsOf(const TColorSums& sums) {
+  TColorStats stats;
+  const long double weight = static_cast<long double>(sums.Weight);
+  for (int c = 0; c < 3; ++c) {
+    const long double mean = static_cast<long double>(sums.Sum[c]) / weight;
+    const long double meanOfSquares = static_cast<long double>(sums.Squares[c]) / weight;
+    stats.Mean[c] = mean;
+    stats.Variance[c] = meanOfSquares - mean * mean;
+  }
+  return stats;
+}
+
+int ChooseSplitComponent(const long double variance[3]) {
+  // Weighted by how strongly the eye tells apart differences in each component.
+  const long double wR = 3 * variance[kRed];
+  const long double wG = 4 * variance[kGreen];
+  const long double wB = 2 * variance[kBlue];
+  if (wR >= wG && wR >= wB) return kRed;
+  if (wR > wG || wB > wG) return kBlue;
+  return kGreen;
+}
+
+RGBQUAD LeafColor(const TColorStats& stats) {
+  // nearbyint rounds in the default mode: to nearest, exact halves to even.
+  auto round = [](long double v) { return static_cast<std::uint8_t>(std::nearbyint(v)); };
+  return {round(stats.Mean[kBlue]), round(stats.Mean[kGreen]), round(stats.Mean[kRed]), 0};
+}
+
+void DivideColorCells(TColorCell* Records, std::int32_t Start, std::int32_t End, int Level,
+                      int Depth, RGBQUAD* Palette, int& Entries, const TProgressStep& Step) {
+  DivideCells(Records, Start, End, SumCells(Records, Start, End), Level, Depth, Palette, Entries,
+              Step);
+}
+
+void DivideColorSamples(TColorSample* Samples, std::int64_t Start, std::int64_t End, int Level,
+                        int Depth, RGBQUAD* Palette, int& Entries, const TProgressStep& Step,
+                        TDivideNode* Nodes, std::int32_t& NodeCount, std::int32_t Node) {
+  DivideSamples(Samples, Start, End, SumSamples(Samples, Start, End), Level, Depth, Palette,
+                Entries, Step, Nodes, NodeCount, Node);
+}
+
+}  // namespace korvel
