@@ -2,6 +2,7 @@
 // failures that must leave the result untouched with every buffer released.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -355,6 +356,137 @@ TEST(RLEEncode, StreamLongerThanThePixelsFails) {
                 Convert4BitRGBTo4BitRLE,
                 Plain(15, 2, 4, {{0x12, 0x34, 0x34, 0x34, 0x34, 0x34, 0x56, 0x70}, {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x10}}).infos),
             fail4);
+}
+
+// The encoder's rules applied one byte at a time, written as plainly as possible, to check the
+// encoders (which take many bytes of one state at once) on pictures that hit every cap.
+class ModelEncoder {
+public:
+  ModelEncoder(int bitCount, std::int64_t capacity) : bitCount_(bitCount), capacity_(capacity) {}
+
+  bool Failed() const { return failed_; }
+  const Bytes& Stream() const { return out_; }
+
+  void Row(const Bytes& row, std::int64_t width) {
+    const std::size_t cap = bitCount_ == 8 ? 255 : 127;
+    left_ = width;
+    enum { None, One, Run, Literal } state = None;
+    Bytes lit;
+    std::uint8_t h = 0;
+    std::size_t k = 0;
+    for (std::uint8_t b : row) {
+      switch (state) {
+        case None: lit = {b}; state = One; break;
+        case One:
+          if (b == lit[0]) { h = b; k = 2; state = Run; }
+          else { lit.push_back(b); state = Literal; }
+          break;
+        case Run:
+          if (k < cap && b == h) { ++k; }
+          else { Pair(k, h); lit = {b}; state = One; }
+          break;
+        case Literal:
+          if (lit.size() < cap && b != lit.back()) { lit.push_back(b); }
+          else if (b == lit.back()) { lit.pop_back(); Absolute(lit); h = b; k = 2; state = Run; }
+          else { Absolute(lit); lit = {b}; state = One; }
+          break;
+      }
+    }
+    if (state == One) Pair(1, lit[0]);
+    if (state == Run) Pair(k, h);
+    if (state == Literal) Absolute(lit);
+    if (Room(4)) Put(0, 0);
+  }
+  void End() {
+    if (Room(2)) Put(0, 1);
+  }
+
+private:
+  bool Room(std::size_t need) {
+    if (!failed_ && capacity_ - static_cast<std::int64_t>(out_.size()) < static_cast<std::int64_t>(need))
+      failed_ = true;
+    return !failed_;
+  }
+  void Put(std::size_t a, std::uint8_t b) {
+    out_.push_back(static_cast<std::uint8_t>(a));
+    out_.push_back(b);
+  }
+  std::size_t Count(std::size_t bytes) {
+    if (bitCount_ == 8) return bytes;
+    const auto p = std::min<std::int64_t>(2 * static_cast<std::int64_t>(bytes), left_);
+    left_ -= p;
+    return static_cast<std::size_t>(p);
+  }
+  void Pair(std::size_t k, std::uint8_t v) {
+    if (Room(6)) Put(Count(k), v);
+  }
+  void Absolute(const Bytes& lit) {
+    if (!Room((lit.size() + 1) / 2 * 2 + 6)) return;
+    if (lit.size() == 1 || (bitCount_ == 8 && lit.size() == 2)) {
+      for (std::uint8_t b : lit) Put(Count(1), b);
+      return;
+    }
+    Put(0, static_cast<std::uint8_t>(Count(lit.size())));
+    out_.insert(out_.end(), lit.begin(), lit.end());
+    if (lit.size() % 2) out_.push_back(0);
+  }
+
+  int bitCount_;
+  std::int64_t capacity_;
+  std::int64_t left_ = 0;
+  bool failed_ = false;
+  Bytes out_;
+};
+
+TEST(RLEEncode, MatchesTheByteByByteRules) {
+  std::uint32_t s = 12345;
+  auto next = [&s](std::uint32_t n) {
+    s = s * 1664525u + 1013904223u;
+    return (s >> 8) % n;
+  };
+  int encoded = 0, failed = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int bitCount = round % 2 ? 4 : 8;
+    const int width = 1 + static_cast<int>(next(round % 5 ? 700 : 20));
+    const int height = 1 + static_cast<int>(next(4));
+    const std::int64_t stride = RowStride(width, bitCount);
+    const std::int64_t rowBytes = bitCount == 8 ? width : (width + 1) / 2;
+    // Rows of runs and of stretches without equal neighbours, long enough to reach every cap.
+    Bytes data;
+    std::vector<Bytes> rows;
+    for (int r = 0; r < height; ++r) {
+      Bytes row;
+      while (static_cast<std::int64_t>(row.size()) < stride) {
+        const std::uint32_t length = 1 + next(next(3) == 0 ? 300 : 12);
+        const auto v = static_cast<std::uint8_t>(next(4));
+        const bool run = next(3) != 0;
+        for (std::uint32_t i = 0; i < length; ++i)
+          row.push_back(run ? v : static_cast<std::uint8_t>(row.empty() ? i : row.back() + 1 + next(3)));
+      }
+      row.resize(static_cast<std::size_t>(stride));
+      data.insert(data.end(), row.begin(), row.end());
+      rows.push_back(Bytes(row.begin(), row.begin() + rowBytes));
+    }
+    const bool topDown = next(2) == 0;
+    Source src(width, topDown ? -height : height, bitCount, BI_RGB, data);
+
+    ModelEncoder model(bitCount, stride * height);
+    for (int k = 0; k < height; ++k) model.Row(rows[topDown ? height - 1 - k : k], width);
+    model.End();
+
+    SCOPED_TRACE("round " + std::to_string(round));
+    const Routine encode = bitCount == 8 ? Convert8BitRGBTo8BitRLE : Convert4BitRGBTo4BitRLE;
+    if (model.Failed()) {
+      ExpectFailure<EVxDIBCompressionFailed>(encode, src.infos);
+      ++failed;
+    } else {
+      ASSERT_EQ(Encode(encode, src), model.Stream());
+      ++encoded;
+    }
+  }
+  // Both outcomes were exercised.
+  EXPECT_GT(encoded, 50);
+  EXPECT_GT(failed, 20);
 }
 
 // --- Round trips ---
