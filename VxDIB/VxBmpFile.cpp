@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Streams.h"
+#include "VxBitFields.h"
 #include "VxDIBErrors.h"
 #include "VxStorage.h"
 
@@ -29,10 +30,6 @@ constexpr const char* kWidthHeightInvalid =
 constexpr const char* kMasksInvalid = "TVxInternalDIB.LoadFromStream: Invalid Masks";
 constexpr const char* kTooLarge = "TVxInternalDIB.LoadFromStream: Bitmap is too Large";
 constexpr const char* kNoImageSize = "TVxInternalDIB.LoadFromStream: Invalid Image Size";
-
-// Default masks of 16- and 32-bit files without bit fields: red, green, blue.
-constexpr std::uint32_t kMasks16[3] = {0x7C00, 0x03E0, 0x001F};
-constexpr std::uint32_t kMasks32[3] = {0xFF0000, 0x00FF00, 0x0000FF};
 
 std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t Le32(const std::uint8_t* p) {
@@ -68,39 +65,16 @@ void ReadColorSlots(TStream& stream, TDIBInfos& infos, int first, std::int64_t c
   stream.ReadBuffer(&infos.ColorTable[first], static_cast<std::size_t>(count) * sizeof(RGBQUAD));
 }
 
-// Converts 16- or 32-bit rows to 24-bit rows with the three channel masks.
+// Converts the 16- or 32-bit rows that follow in the stream to 24-bit rows, in stream order.
 void Convert16Or32To24(TStream& stream, TDIBInfos& infos, const std::uint32_t masks[3],
                        PixelMemory& pixels) {
   const BITMAPINFOHEADER& h = infos.Header;
-  const std::int64_t width = h.biWidth;
+  const BitFieldRows converter(h.biBitCount, h.biWidth, masks);
   const std::int64_t rows = AbsHeight(h);
-  const int bytesPerPixel = h.biBitCount / 8;
-  const std::int64_t srcStride = h.biBitCount == 16 ? (width * 2 + 3) / 4 * 4 : width * 4;
-  const std::int64_t dstStride = RowStride(width, 24);
-
-  int shift[3];
-  std::uint32_t max[3];
-  for (int c = 0; c < 3; ++c) {
-    shift[c] = MaskShift(masks[c]);
-    max[c] = shift[c] >= 0 ? masks[c] >> shift[c] : masks[c] << -shift[c];
-  }
-
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(srcStride));
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(converter.SourceStride()));
   for (std::int64_t r = 0; r < rows; ++r) {
     stream.ReadBuffer(row.data(), row.size());
-    std::uint8_t* dst = pixels.Bits() + r * dstStride;
-    std::memset(dst + dstStride - 4, 0, 4);  // the row's pad bytes
-    const std::uint8_t* src = row.data();
-    for (std::int64_t x = 0; x < width; ++x, src += bytesPerPixel, dst += 3) {
-      const std::uint32_t v = bytesPerPixel == 2 ? Le16(src) : Le32(src);
-      std::uint8_t bgr[3];
-      for (int c = 0; c < 3; ++c) {
-        const std::uint32_t bits = v & masks[c];
-        const std::uint32_t level = shift[c] >= 0 ? bits >> shift[c] : bits << -shift[c];
-        bgr[2 - c] = static_cast<std::uint8_t>(level * 255 / max[c]);
-      }
-      std::memcpy(dst, bgr, 3);
-    }
+    converter.ConvertRow(row.data(), pixels.Bits() + r * converter.ResultStride());
   }
 }
 
@@ -223,7 +197,7 @@ void TVxInternalDIB::LoadFromStream(TStream& Stream) {
   } else {
     std::uint32_t masks[3] = {0, 0, 0};
     if (h.biCompression == BI_RGB) {
-      std::memcpy(masks, bitCount == 16 ? kMasks16 : kMasks32, sizeof masks);
+      std::memcpy(masks, bitCount == 16 ? kDefaultMasks16 : kDefaultMasks32, sizeof masks);
     } else if (h.biCompression == BI_BITFIELDS) {
       for (int c = 0; c < 3; ++c)
         masks[c] = Le32(reinterpret_cast<const std::uint8_t*>(&infos.ColorTable[c]));

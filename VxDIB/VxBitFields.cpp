@@ -1,0 +1,42 @@
+#include "VxBitFields.h"
+
+#include <cstring>
+
+#include "Errors.h"
+#include "VxDIBTypes.h"
+#include "VxStorage.h"
+
+namespace korvel {
+
+BitFieldRows::BitFieldRows(int BitCount, std::int64_t Width, const std::uint32_t Masks[3])
+    : bytesPerPixel_(BitCount / 8),
+      width_(Width),
+      sourceStride_(BitCount == 16 ? (Width * 2 + 3) / 4 * 4 : Width * 4),
+      resultStride_(RowStride(Width, 24)) {
+  VX_ASSERT(BitCount == 16 || BitCount == 32, "BitFieldRows: Invalid BitCount");
+  for (int c = 0; c < 3; ++c) {
+    VX_ASSERT(Masks[c] != 0, "BitFieldRows: Mask Must not be 0");
+    masks_[c] = Masks[c];
+    shift_[c] = MaskShift(Masks[c]);
+    max_[c] = shift_[c] >= 0 ? Masks[c] >> shift_[c] : Masks[c] << -shift_[c];
+  }
+}
+
+void BitFieldRows::ConvertRow(const std::uint8_t* Source, std::uint8_t* Result) const {
+  std::memset(Result + resultStride_ - 4, 0, 4);  // the row's pad bytes
+  const std::uint8_t* src = Source;
+  std::uint8_t* dst = Result;
+  for (std::int64_t x = 0; x < width_; ++x, src += bytesPerPixel_, dst += 3) {
+    const std::uint32_t v = bytesPerPixel_ == 2
+                                ? static_cast<std::uint32_t>(src[0] | src[1] << 8)
+                                : src[0] | src[1] << 8 | src[2] << 16 |
+                                      static_cast<std::uint32_t>(src[3]) << 24;
+    for (int c = 0; c < 3; ++c) {
+      const std::uint32_t bits = v & masks_[c];
+      const std::uint32_t level = shift_[c] >= 0 ? bits >> shift_[c] : bits << -shift_[c];
+      dst[2 - c] = static_cast<std::uint8_t>(level * 255 / max_[c]);
+    }
+  }
+}
+
+}  // namespace korvel

@@ -1,0 +1,58 @@
+// Drawing DIBs: the device's stretch-blit of a stored picture, and TVxDIBCanvas, a drawing
+// surface whose pixels are the very bytes of a DIB's own pixel memory.
+#pragma once
+
+#include "Canvas.h"
+#include "RasterCanvas.h"
+#include "VxDIB.h"
+
+namespace korvel {
+
+// Draws the whole picture of Infos stretched into Dest of Canvas, the way a display device
+// takes a packed DIB: run-length-encoded data (BI_RLE8 with 8 bits, BI_RLE4 with 4 bits) is
+// decoded on the way; a picture the device cannot show (another compression or bit count,
+// fewer pixel bytes than its rows, run-length data that does not decode) draws nothing.
+void StretchDIBits(TCanvas& Canvas, const TRect& Dest, const TDIBInfos& Infos, TCopyMode Rop);
+
+// Deletes the library-wide halftone and black-and-white palettes that GetPalette makes on
+// first use. Called when the library shuts down.
+void DeleteSharedPalettes();
+
+// While it exists, whatever is drawn on it is in the DIB's pixels at once, without copying.
+// Opening it gives the DIB its own storage; the DIB must keep that picture (no size, format or
+// load change) until the canvas is destroyed. Destroying it announces the DIB's change, so
+// views of the DIB repaint. On 1-, 4- and 8-bit pictures a colour becomes the nearest entry of
+// the picture's colour table.
+class TVxDIBCanvas : public TRasterCanvas {
+public:
+  // Raises EVxDIBCanvasFailed when DIB is missing or its pixels are heap memory, and
+  // EOutOfResources "TVxDIBCanvas.Create: Cannot Create Memory DC" when the picture cannot be
+  // drawn on in place (run-length encoded, or no plain 1-, 4-, 8- or 24-bit rows).
+  explicit TVxDIBCanvas(TVxDIB* DIB);
+  ~TVxDIBCanvas() override;
+  TVxDIBCanvas(const TVxDIBCanvas&) = delete;
+  TVxDIBCanvas& operator=(const TVxDIBCanvas&) = delete;
+
+  TVxDIB* DIB() const { return FDIB; }
+
+protected:
+  int SurfaceWidth() const override { return FSection.Width; }
+  int SurfaceHeight() const override { return FSection.AbsHeight(); }
+  TColor GetPixel(int X, int Y) const override;
+  void SetPixel(int X, int Y, TColor Color) override;
+
+private:
+  void CleanUp();
+  int NearestIndex(TColor Color) const;
+
+  TVxDIB* FDIB = nullptr;
+  TCanvasImage FSection;  // the DIB's header facts over its own pixel memory
+  std::uint8_t* FBits = nullptr;
+  THandle FOldPalette = 0;
+  bool FPaletteSelected = false;
+  // The last colour mapped to an index, since runs of one colour are the common case.
+  mutable TColor FLastColor = 0;
+  mutable int FLastIndex = -1;
+};
+
+}  // namespace korvel
