@@ -144,8 +144,15 @@ THandle TVxDIB::GetPalette() {
 
 void TVxDIB::SetPalette(THandle Value) {
   VX_ASSERT(InternalDIB, "TVxDIB.SetPalette: InternalDIB Should not be Nil");
+  const TVxInternalDIB* before = InternalDIB;
+  const THandle sharedCache = InternalDIB->PaletteHandle;
   UniqueDIB();
   TVxInternalDIB& storage = *InternalDIB;
+  // Handles that already have an owner are read but not taken over: the library's shared
+  // palettes, and the cache of a storage this object shared until just now. Taking them would
+  // delete them twice; the colour table is what matters, and GetPalette rebuilds the cache.
+  const bool owned = Value == gHalftonePalette || Value == gBlackWhitePalette ||
+                     (&storage != before && Value == sharedCache);
   // The cached handle belongs to the storage; once the colour table no longer comes from it,
   // it is deleted (unless it is the very handle being handed over).
   const THandle cached = storage.PaletteHandle;
@@ -161,7 +168,7 @@ void TVxDIB::SetPalette(THandle Value) {
     for (int i = 0; i < n; ++i)
       storage.DIBInfos.ColorTable[i] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
     if (cached && cached != Value) DeleteObject(cached);
-    storage.PaletteHandle = Value;
+    storage.PaletteHandle = owned ? 0 : Value;
   }
   UpdatePaletteModified();
   SetModified(true);

@@ -142,6 +142,29 @@ TEST(DIBPalette, SetPaletteTakesTheHandleOver) {
   EXPECT_EQ(LivePalettes(), base);
 }
 
+TEST(DIBPalette, HandlesWithAnOwnerAreReadButNotTakenOver) {
+  DeleteSharedPalettes();
+  const long base = LivePalettes();
+  {
+    TVxDIB a, b;
+    LoadBytes(a, test::BuildBmp(Indexed8(2, 2, {0, 1, 2, 3})));
+    b.Assign(&a);
+    const THandle cached = a.GetPalette();  // belongs to the storage both share
+    a.SetPalette(cached);                    // a gets its own storage first
+    EXPECT_EQ(b.GetPalette(), cached);
+    EXPECT_EQ(a.ColorCount(), 4);
+
+    TVxDIB halftone;
+    halftone.HalftoneMode = 1;
+    a.SetPalette(halftone.GetPalette());
+    EXPECT_EQ(a.ColorCount(), 215);
+    EXPECT_EQ(a.GetColors(214), ColorValue(128, 128, 128));
+    EXPECT_NE(a.GetPalette(), halftone.GetPalette());
+  }
+  DeleteSharedPalettes();  // the shared palette was still the library's to delete
+  EXPECT_EQ(LivePalettes(), base);
+}
+
 TEST(DIBPalette, SharedHalftonePalettes) {
   DeleteSharedPalettes();
   TVxDIB a, b;
