@@ -1,0 +1,43 @@
+// Small controls the two windows are built from: a colour panel with a bevel that reports
+// clicks, and a static text with an inset border.
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+
+namespace korvel::app {
+
+class ColorPanel : public QFrame {
+  Q_OBJECT
+public:
+  enum class Bevel { Lowered, Raised };
+  ColorPanel(QWidget* parent, const QString& name, Bevel bevel);
+
+  // The panel's colour; it starts in the window's face colour.
+  QColor Color() const;
+  void SetColor(const QColor& color);
+
+signals:
+  void Clicked();
+
+protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A one-line text in a sunken frame.
+class StaticText : public QLabel {
+  Q_OBJECT
+public:
+  StaticText(QWidget* parent, const QString& name, const QString& text);
+};
+
+// Gives a child widget its name and place (left, top, width, height in the parent's pixels).
+template <class W>
+W* Place(W* widget, const QString& name, int left, int top, int width, int height) {
+  widget->setObjectName(name);
+  widget->setGeometry(left, top, width, height);
+  return widget;
+}
+
+}  // namespace korvel::app

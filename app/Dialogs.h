@@ -1,0 +1,51 @@
+// The seam through which the window reaches everything modal: file dialogs, message boxes, the
+// palette window's modal loop and the mouse cursor. The program uses QtDialogs; tests install an
+// object of their own that answers at once, so no test ever waits in a modal loop.
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+namespace korvel::app {
+
+class Dialogs {
+public:
+  virtual ~Dialogs() = default;
+
+  // The file the user chose, or nothing when the dialog was cancelled. Initial is the file the
+  // dialog comes up with; filter is in Qt's "Text (*.ext)" form.
+  virtual std::optional<QString> OpenFileName(QWidget* parent, const QString& filter,
+                                              const QString& initial) = 0;
+  virtual std::optional<QString> SaveFileName(QWidget* parent, const QString& filter,
+                                              const QString& initial) = 0;
+  // A yes/no question; true for yes.
+  virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
+  // A message box with the error icon.
+  virtual void ShowError(QWidget* parent, const QString& title, const QString& text) = 0;
+  // A small window with a text, for the help and version commands.
+  virtual void ShowText(QWidget* parent, const QString& title, const QString& text) = 0;
+  // Runs dialog modally and returns its result code.
+  virtual int ShowModal(QDialog& dialog) = 0;
+  // The mouse cursor's position in screen coordinates.
+  virtual QPoint CursorPos() = 0;
+};
+
+// The real thing: Qt's file dialogs and message boxes, QDialog::exec, QCursor::pos.
+class QtDialogs : public Dialogs {
+public:
+  std::optional<QString> OpenFileName(QWidget* parent, const QString& filter,
+                                      const QString& initial) override;
+  std::optional<QString> SaveFileName(QWidget* parent, const QString& filter,
+                                      const QString& initial) override;
+  bool Confirm(QWidget* parent, const QString& title, const QString& text) override;
+  void ShowError(QWidget* parent, const QString& title, const QString& text) override;
+  void ShowText(QWidget* parent, const QString& title, const QString& text) override;
+  int ShowModal(QDialog& dialog) override;
+  QPoint CursorPos() override;
+};
+
+}  // namespace korvel::app

@@ -1,0 +1,29 @@
+#include "ErrorDisplay.h"
+
+#include <exception>
+#include <new>
+
+#include "Dialogs.h"
+
+namespace korvel::app {
+
+QString ErrorDisplayText(const QString& message) {
+  if (!message.isEmpty() && message.back() > QChar(u'.')) return message + u'.';
+  return message;
+}
+
+bool RunCommand(Dialogs& dialogs, QWidget* parent, const std::function<void()>& command) {
+  QString message;
+  try {
+    command();
+    return true;
+  } catch (const std::bad_alloc&) {
+    message = QStringLiteral("Out of memory");
+  } catch (const std::exception& e) {
+    message = QString::fromUtf8(e.what());
+  }
+  dialogs.ShowError(parent, QString::fromLatin1(kApplicationTitle), ErrorDisplayText(message));
+  return false;
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,20 @@
+// The window's fonts. Layouts ask for the Japanese Windows font names; substitutions map them to
+// the IPA Gothic fonts that the system has, since fontconfig maps none of these names.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace korvel::app {
+
+inline const QString kPGothic = QStringLiteral("ＭＳ Ｐゴシック");
+inline const QString kGothic = QStringLiteral("ＭＳ ゴシック");
+inline const QString kUIGothic = QStringLiteral("MS UI Gothic");
+
+// Registers the substitutions once per program; later calls do nothing.
+void InstallFontSubstitutions();
+
+// A font of family at pixelSize pixels.
+QFont MakeFont(const QString& family, int pixelSize, bool bold = false);
+
+}  // namespace korvel::app

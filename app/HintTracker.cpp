@@ -1,0 +1,83 @@
+#include "HintTracker.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QToolButton>
+#include <QVariant>
+#include <QWidget>
+
+namespace korvel::app {
+
+QString ShortHint(const QString& hint) {
+  const auto bar = hint.indexOf(u'|');
+  return bar < 0 ? hint : hint.left(bar);
+}
+
+QString LongHint(const QString& hint) {
+  const auto bar = hint.indexOf(u'|');
+  return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+void SetHint(QWidget* control, const QString& hint) {
+  control->setProperty(kHintProperty, hint);
+  control->setToolTip(ShortHint(hint));
+}
+
+void SetHint(QAction* action, const QString& hint) {
+  action->setProperty(kHintProperty, hint);
+  action->setToolTip(ShortHint(hint));
+}
+
+QString HintOf(const QAction* action) {
+  return action ? action->property(kHintProperty).toString() : QString();
+}
+
+QString EffectiveHint(const QWidget* control) {
+  for (auto* w = control; w; w = w->parentWidget()) {
+    if (auto* button = qobject_cast<const QToolButton*>(w); button && button->defaultAction()) {
+      const auto hint = HintOf(button->defaultAction());
+      if (!hint.isEmpty()) return hint;
+    }
+    const auto hint = w->property(kHintProperty).toString();
+    if (!hint.isEmpty()) return hint;
+    if (w->isWindow()) break;
+  }
+  return {};
+}
+
+HintTracker::HintTracker(QWidget* root) : QObject(root), FRoot(root) {
+  qApp->installEventFilter(this);
+}
+
+HintTracker::~HintTracker() { qApp->removeEventFilter(this); }
+
+void HintTracker::Track(QMenu* menu) {
+  connect(menu, &QMenu::hovered, this,
+          [this](QAction* action) { SetCurrent(LongHint(HintOf(action))); });
+  connect(menu, &QMenu::aboutToHide, this, [this] { SetCurrent({}); });
+}
+
+void HintTracker::SetCurrent(const QString& longHint) {
+  if (longHint == FCurrent) return;
+  FCurrent = longHint;
+  emit HintChanged(FCurrent);
+}
+
+bool HintTracker::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  if (type != QEvent::Enter && type != QEvent::Leave) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  // Menus report through Track; only the controls of the root's window count here.
+  if (!widget || qobject_cast<QMenu*>(widget) || widget->window() != FRoot->window()) return false;
+  if (type == QEvent::Enter)
+    SetCurrent(LongHint(EffectiveHint(widget)));
+  else if (widget->isWindow())
+    SetCurrent({});  // the mouse left the window: no control is under it
+  else  // back over the parent (a sibling it moves on to reports its own Enter next)
+    SetCurrent(LongHint(EffectiveHint(widget->parentWidget())));
+  return false;
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,156 @@
+// TForm1, the main window: the tool bar, the information line, the card picture, the price and
+// colour settings, the three mask paths and the status bar, with the main menu, the pop-up menu
+// and the nine actions. The handlers are thin: the card, its colour indices and the stamping
+// live in TCardComposer; this class shows what it says.
+#pragma once
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+#include "CardComposer.h"
+
+class QAction;
+class QGroupBox;
+class QMenu;
+class QMenuBar;
+class QRadioButton;
+class QStatusBar;
+class QToolBar;
+class QPushButton;
+
+namespace korvel::app {
+
+class ColorPanel;
+class Dialogs;
+class HintTracker;
+class PictureBox;
+class PriceSpinEdit;
+class StaticText;
+class TForm2;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+public:
+  // ExePath decides where the settings file and the default masks are: the file is ExePath with
+  // the extension ".ini", the masks are in ExePath's folder.
+  TForm1(const QString& ExePath, Dialogs& DialogSeam, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The palette window, created after the main window; nothing opens while there is none.
+  void SetPaletteWindow(TForm2* Form2) { FForm2 = Form2; }
+
+  // The window's state, for tests and the screenshot script.
+  const TCardComposer& Composer() const { return FComposer; }
+  const QString& IniFileName() const { return FIniFileName; }
+
+  // The commands, as the actions and controls run them.
+  void OpenExecute();
+  void SaveExecute();
+  void EditCopy1Execute();
+  void EditPaste1Execute();
+  void DrawExecute();
+  void UndoExecute();
+  void ExitExecute();
+  void WMDropFiles(const QStringList& Files);
+  void Button3Click();
+  void Button4Click();
+  void Button5Click();
+  void Panel6Click();
+  void Panel7Click();
+  void PriceClear();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+private:
+  // Construction, in Unit1.cpp.
+  void CreateActions();
+  void CreateMenus();
+  void CreateControls(QWidget* client);
+  QAction* NewAction(const char* name, const QString& caption, const QString& hint,
+                     const QKeySequence& shortcut, int image, const char* category,
+                     bool enabled);
+  void FormCreate();
+  void FormDestroy();
+  void DisplayHint(const QString& hint);
+  void ShowReadMe();
+  void ShowVersion();
+
+  // Settings, in Unit1Settings.cpp.
+  void LoadSettings();
+  void SaveSettings();
+
+  // Image commands, in Unit1Commands.cpp.
+  void LoadOriginal(const QString& Path);
+  void AcceptImage();
+  void ClearImage();
+  void FillPaletteWindow();
+  int ShowPaletteWindow();
+  void PickColor(ColorPanel* Swatch, std::uint8_t& PickedIndex);
+  void ChooseMask(std::string& Path, StaticText* Display);
+  // Runs a command; its error goes to the error display.
+  void Run(void (TForm1::*Command)());
+
+  Dialogs& FDialogs;
+  TForm2* FForm2 = nullptr;
+  HintTracker* FHints = nullptr;
+  TCardComposer FComposer;
+  QString FExePath;
+  QString FIniFileName;
+  QString FOpenDialogFileName;  // the file OpenDialog1 chose last
+  QString FSaveDialogFileName;
+  bool FDestroyed = false;
+
+  // The controls, named as in the layout; each one's objectName is the same name.
+  QToolBar* ToolBar1 = nullptr;
+  StaticText* StaticText1 = nullptr;
+  QGroupBox* GroupBox4 = nullptr;
+  PictureBox* OpenImage = nullptr;
+  StaticText* StaticText5 = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  QRadioButton* RadioButton1 = nullptr;
+  QRadioButton* RadioButton2 = nullptr;
+  PriceSpinEdit* SpinEdit1 = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  QRadioButton* RadioButton3 = nullptr;
+  QRadioButton* RadioButton4 = nullptr;
+  QRadioButton* RadioButton5 = nullptr;
+  std::array<ColorPanel*, 6> Swatches{};  // Panel2 .. Panel7
+  QGroupBox* GroupBox3 = nullptr;
+  StaticText* StaticText2 = nullptr;
+  StaticText* StaticText3 = nullptr;
+  StaticText* StaticText4 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QPushButton* Button4 = nullptr;
+  QPushButton* Button5 = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QMenuBar* MainMenu1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QAction* Open = nullptr;
+  QAction* Save = nullptr;
+  QAction* Copy = nullptr;
+  QAction* Paste = nullptr;
+  QAction* Draw = nullptr;
+  QAction* Undo = nullptr;
+  QAction* Exit = nullptr;
+  QAction* ReadMe = nullptr;
+  QAction* Version = nullptr;
+  QAction* Exit1 = nullptr;
+  std::array<QIcon, 7> ImageList1;
+};
+
+// The settings file of an executable: its path with the extension replaced by ".ini".
+QString SettingsFileName(const QString& ExePath);
+// The executable's folder, up to and including the last path separator.
+QString ExeFolder(const QString& ExePath);
+// File names as the library takes them (the file system's encoding) and back.
+std::string LocalPath(const QString& Path);
+QString FromLocalPath(const std::string& Path);
+
+}  // namespace korvel::app

@@ -1,0 +1,38 @@
+#include "Unit2.h"
+
+#include <QPushButton>
+
+#include "Controls.h"
+#include "Fonts.h"
+
+namespace korvel::app {
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("Form2"));
+  setWindowTitle(QStringLiteral("パレットウィンドウ"));
+  // A dialog frame with the close box only; it is never resized.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(165, 70);
+  setFont(MakeFont(kPGothic, 12));
+
+  for (int k = 1; k <= kPanelCount; ++k) {
+    const int column = (k - 1) % 8;
+    const int row = (k - 1) / 8;
+    auto* panel = new ColorPanel(this, QStringLiteral("Panel%1").arg(k), ColorPanel::Bevel::Raised);
+    panel->setGeometry(5 + 20 * column, 5 + 20 * row, 16, 16);
+    connect(panel, &ColorPanel::Clicked, this, [this, k] { done(k); });
+    FPanels[static_cast<std::size_t>(k - 1)] = panel;
+  }
+
+  auto* cancel = Place(new QPushButton(QStringLiteral("キャンセル"), this),
+                       QStringLiteral("Button1"), 5, 45, 156, 21);
+  cancel->setAutoDefault(false);
+  connect(cancel, &QPushButton::clicked, this, [this] { done(kCancelResult); });
+}
+
+void TForm2::SetPanelColor(int k, const QColor& color) { Panel(k)->SetColor(color); }
+
+void TForm2::reject() { done(kCancelResult); }
+
+}  // namespace korvel::app

@@ -1,0 +1,34 @@
+// TForm2, the palette window: sixteen colour panels and a Cancel button in a small modal
+// window. Panel k ends the modal loop with result k, Cancel with 17; the main window opens it
+// at the mouse cursor and turns the result into a palette index.
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <array>
+
+namespace korvel::app {
+
+class ColorPanel;
+
+class TForm2 : public QDialog {
+  Q_OBJECT
+public:
+  static constexpr int kPanelCount = 16;
+  static constexpr int kCancelResult = 17;
+
+  explicit TForm2(QWidget* parent = nullptr);
+
+  // Panel k (1..16) shows palette entry k - 1.
+  ColorPanel* Panel(int k) const { return FPanels.at(static_cast<std::size_t>(k - 1)); }
+  void SetPanelColor(int k, const QColor& color);
+
+public slots:
+  // Closing the window without a choice (close box, Escape) counts as Cancel.
+  void reject() override;
+
+private:
+  std::array<ColorPanel*, kPanelCount> FPanels{};
+};
+
+}  // namespace korvel::app

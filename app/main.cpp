@@ -1,0 +1,31 @@
+// korvel: the window program. Makes the application, the main window and the hidden palette
+// window, installs the system clipboard, and runs until the main window closes.
+#include <QApplication>
+#include <QClipboard>
+
+#include "Dialogs.h"
+#include "ErrorDisplay.h"
+#include "SystemClipboard.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QString::fromLatin1(korvel::app::kApplicationTitle));
+
+  korvel::app::SystemClipboard clipboard(QGuiApplication::clipboard());
+  korvel::SetClipboard(&clipboard);
+  korvel::app::QtDialogs dialogs;
+
+  int status = 0;
+  {
+    korvel::app::TForm1 form1(QCoreApplication::applicationFilePath(), dialogs);
+    korvel::app::TForm2 form2(&form1);
+    form1.SetPaletteWindow(&form2);
+    form1.show();
+    status = QApplication::exec();
+    form1.SetPaletteWindow(nullptr);
+  }
+  korvel::SetClipboard(nullptr);
+  return status;
+}

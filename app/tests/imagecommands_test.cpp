@@ -1,0 +1,456 @@
+// The image commands driven through the window: Open, drop, Paste, Save, Copy, Draw, Undo, the
+// three "..." buttons, and what the window shows after each.
+#include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QUrl>
+#include <QtTest>
+
+#include "Controls.h"
+#include "PictureBox.h"
+#include "PriceSpinEdit.h"
+#include "WindowFixture.h"
+
+using namespace korvel;
+using namespace korvel::app;
+using namespace korvel::app::test;
+
+namespace {
+
+QRadioButton* Radio(WindowFixture& w, int n) {
+  return w.Find<QRadioButton>(QStringLiteral("RadioButton%1").arg(n));
+}
+
+QString FormatText(WindowFixture& w) { return w.Find<StaticText>(QStringLiteral("StaticText5"))->text(); }
+
+const TVxDIB* Shown(WindowFixture& w) { return w.Find<PictureBox>(QStringLiteral("OpenImage"))->Picture(); }
+
+bool Enabled(WindowFixture& w, const char* action) { return w.Action(QString::fromLatin1(action))->isEnabled(); }
+
+void Drop(WindowFixture& w, const QStringList& paths) {
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const auto& p : paths) urls << QUrl::fromLocalFile(p);
+  mime.setUrls(urls);
+  // As a drag from the shell arrives: entering picks the drop target, then the drop.
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.Form1.get(), &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.Form1.get(), &drop);
+}
+
+}  // namespace
+
+class ImageCommandsTest : public QObject {
+  Q_OBJECT
+private slots:
+  void openShowsSourceFormatSwatchesAndIndices_data();
+  void openShowsSourceFormatSwatchesAndIndices();
+  void cancelledOpenChangesNothing();
+  void trueColorCardIsReducedBeforeScansAndSavedAsEightBit();
+  void fourBitCardEnablesAnyColorModeUntilAnEightBitOne();
+  void wrongSizeCardIsRefusedAndKeepsThePreviousFormatText();
+  void unreadableFileIsReportedByTheErrorDisplay();
+  void rleCardFailsInTheScanAndKeepsCommandsAsTheyWere();
+  void drawStampsWithTheChosenModeAndKind_data();
+  void drawStampsWithTheChosenModeAndKind();
+  void drawPriceDigitsFromTheSpinBoxText();
+  void drawWithAMissingFontKeepsTheTagAndReportsIt();
+  void undoShowsTheOriginalWhileSaveWritesTheStamp();
+  void saveAddsTheExtensionAndAsksBeforeOverwriting();
+  void saveToAnUnwritablePathIsReported();
+  void copyAndPasteGoThroughTheSystemClipboard();
+  void pasteTakesAPictureAnotherProgramPutThere();
+  void pasteWithoutAPictureSaysSo();
+  void dropOneFileTwoFilesAndOtherNames_data();
+  void dropOneFileTwoFilesAndOtherNames();
+  void maskButtonsCheckTheSizeOfTheChosenFile();
+  void openDialogComesUpWithTheFileChosenLast();
+};
+
+void ImageCommandsTest::openShowsSourceFormatSwatchesAndIndices_data() {
+  QTest::addColumn<int>("bitCount");
+  QTest::addColumn<QString>("format");
+  QTest::newRow("8-bit") << 8 << QStringLiteral("非圧縮8bpp");
+  QTest::newRow("4-bit") << 4 << QStringLiteral("非圧縮4bpp");
+}
+
+void ImageCommandsTest::openShowsSourceFormatSwatchesAndIndices() {
+  QFETCH(int, bitCount);
+  QFETCH(QString, format);
+  WindowFixture w;
+  const QString card = w.Write(QStringLiteral("card.bmp"), CardBmp(bitCount));
+  w.OpenCard(card);
+  QCOMPARE(w.Errors(), QString());
+  QCOMPARE(w.Info(), card);
+  QCOMPARE(FormatText(w), format);
+  QCOMPARE(w.Status(), QStringLiteral("ih:%1 il:%2").arg(kUsedHigh).arg(kUsedLow));
+  QVERIFY(Shown(w) && Shown(w)->GetWidth() == 74);
+  for (const char* name : {"Save", "Copy", "Draw"}) QVERIFY2(Enabled(w, name), name);
+  QVERIFY(!Enabled(w, "Undo"));
+  const auto& c = w.Form1->Composer();
+  QCOMPARE(int(c.FPaletteIndexHigh), kPaletteHigh);
+  QCOMPARE(int(c.FPaletteIndexLow), kPaletteLow);
+  // The swatches: used pair, palette pair, picked pair (= used pair).
+  const QColor expected[6] = {QColor(250, 250, 0), QColor(20, 20, 120), Qt::white,
+                              Qt::black,           QColor(250, 250, 0), QColor(20, 20, 120)};
+  for (int i = 0; i < 6; ++i)
+    QCOMPARE(w.Find<ColorPanel>(QStringLiteral("Panel%1").arg(i + 2))->Color(), expected[i]);
+}
+
+void ImageCommandsTest::cancelledOpenChangesNothing() {
+  WindowFixture w;
+  w.Dialogs.OpenAnswers << kCancel;
+  w.Trigger(QStringLiteral("Open"));
+  QCOMPARE(w.Info(), QStringLiteral("画像がありません"));
+  QCOMPARE(w.Dialogs.Filters.value(0), QStringLiteral("ビットマップファイル (*.bmp)"));
+  QVERIFY(w.Dialogs.Errors.empty());
+}
+
+void ImageCommandsTest::trueColorCardIsReducedBeforeScansAndSavedAsEightBit() {
+  WindowFixture w;
+  w.OpenCard(w.Write(QStringLiteral("card24.bmp"), Card24Bmp()));
+  QCOMPARE(w.Errors(), QString());
+  QCOMPARE(FormatText(w), QStringLiteral("非圧縮24bpp"));
+  QCOMPARE(Shown(w)->GetBitCount(), 24);  // shown as loaded
+  const auto& c = w.Form1->Composer();
+  QCOMPARE(c.FOriginalDIB.GetBitCount(), 8);
+  QCOMPARE(c.FOriginalDIB.GetColors(c.FUsedIndexHigh), TColor(0x00FAFA));
+  QCOMPARE(c.FOriginalDIB.GetColors(c.FUsedIndexLow), TColor(0x781414));
+  w.Dialogs.SaveAnswers << w.Path(QStringLiteral("out.bmp"));
+  w.Trigger(QStringLiteral("Save"));
+  TVxDIB saved;
+  saved.LoadFromFile(w.Path(QStringLiteral("out.bmp")).toStdString());
+  QCOMPARE(saved.GetBitCount(), 8);
+}
+
+void ImageCommandsTest::fourBitCardEnablesAnyColorModeUntilAnEightBitOne() {
+  WindowFixture w;
+  w.OpenCard(w.Write(QStringLiteral("card4.bmp"), CardBmp(4)));
+  QVERIFY(Radio(w, 5)->isEnabled());
+  // The palette window now shows the card's sixteen colours.
+  QCOMPARE(w.Form2->Panel(1)->Color(), QColor(128, 128, 128));
+  QCOMPARE(w.Form2->Panel(6)->Color(), QColor(250, 250, 0));
+  QCOMPARE(w.Form2->Panel(16)->Color(), QColor(0, 0, 130));
+  Radio(w, 5)->setChecked(true);
+  w.OpenCard(w.Write(QStringLiteral("card8.bmp"), CardBmp(8)));
+  QVERIFY(!Radio(w, 5)->isEnabled());
+  QVERIFY(Radio(w, 3)->isChecked());
+}
+
+void ImageCommandsTest::wrongSizeCardIsRefusedAndKeepsThePreviousFormatText() {
+  WindowFixture w;
+  w.OpenCard(w.Write(QStringLiteral("card4.bmp"), CardBmp(4)));
+  w.Dialogs.SaveAnswers << w.Path(QStringLiteral("x.bmp"));
+  w.Trigger(QStringLiteral("Draw"));
+  QVERIFY(Enabled(w, "Undo"));
+  const auto before = w.Form1->Composer().FUsedIndexHigh;
+  w.OpenCard(w.Write(QStringLiteral("wide.bmp"), CardBmp(8, 75, 94)));
+  QCOMPARE(w.Info(), QStringLiteral("画像がカードサイズではありません"));
+  QVERIFY(!Shown(w));
+  for (const char* name : {"Save", "Copy", "Draw", "Undo"}) QVERIFY2(!Enabled(w, name), name);
+  QCOMPARE(FormatText(w), QStringLiteral("非圧縮4bpp"));
+  QVERIFY(Radio(w, 5)->isEnabled());
+  QCOMPARE(w.Form1->Composer().FUsedIndexHigh, before);
+  QVERIFY(w.Dialogs.Errors.empty());
+}
+
+void ImageCommandsTest::unreadableFileIsReportedByTheErrorDisplay() {
+  WindowFixture w;
+  const QString card = w.Write(QStringLiteral("card.bmp"), CardBmp(8));
+  w.OpenCard(card);
+  const QString missing = w.Path(QStringLiteral("nothing.bmp"));
+  w.OpenCard(missing);
+  QCOMPARE(w.Dialogs.Errors.size(), std::size_t{1});
+  QCOMPARE(w.Dialogs.Errors[0].Title, QStringLiteral("Korvel"));
+  QVERIFY2(w.Errors().startsWith(QStringLiteral("Cannot open file \"%1\".").arg(missing)), qPrintable(w.Errors()));
+  QVERIFY(w.Errors().endsWith(u'.'));
+  // The earlier picture and everything shown stay.
+  QCOMPARE(w.Info(), card);
+  QVERIFY(Shown(w));
+  QVERIFY(Enabled(w, "Draw"));
+  QCOMPARE(w.Form1->Composer().FOriginalDIB.GetWidth(), 74);
+
+  // A file that is not a BMP shows the library's own message.
+  w.OpenCard(w.Write(QStringLiteral("text.bmp"), Bytes{'h', 'e', 'l', 'l', 'o', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!'}));
+  QCOMPARE(w.Dialogs.Errors.size(), std::size_t{2});
+  QVERIFY2(w.Dialogs.Errors[1].Text.startsWith(QStringLiteral("TVxInternalDIB.")),
+           qPrintable(w.Dialogs.Errors[1].Text));
+  QCOMPARE(w.Info(), card);
+}
+
+void ImageCommandsTest::rleCardFailsInTheScanAndKeepsCommandsAsTheyWere() {
+  WindowFixture w;
+  w.OpenCard(w.Write(QStringLiteral("rle.bmp"), CardRle8Bmp()));
+  QCOMPARE(w.Errors(), QStringLiteral("TVxDIB.GetPixels: Bad DIB Type."));
+  QCOMPARE(FormatText(w), QStringLiteral("RLE圧縮8bpp"));
+  QVERIFY(Shown(w));  // shown before the scan failed
+  QVERIFY(!Enabled(w, "Draw"));
+  QCOMPARE(w.Status(), QString());
+}
+
+void ImageCommandsTest::drawStampsWithTheChosenModeAndKind_data() {
+  QTest::addColumn<int>("modeButton");
+  QTest::addColumn<bool>("soldOut");
+  QTest::addColumn<int>("high");
+  QTest::addColumn<int>("low");
+  QTest::newRow("used colours, price") << 3 << false << kUsedHigh << kUsedLow;
+  QTest::newRow("palette colours, price") << 4 << false << kPaletteHigh << kPaletteLow;
+  QTest::newRow("picked colours, price") << 5 << false << kUsedHigh << kUsedLow;
+  QTest::newRow("used colours, sold out") << 3 << true << kUsedHigh << kUsedLow;
+  QTest::newRow("palette colours, sold out") << 4 << true << kPaletteHigh << kPaletteLow;
+}
+
+void ImageCommandsTest::drawStampsWithTheChosenModeAndKind() {
+  QFETCH(int, modeButton);
+  QFETCH(bool, soldOut);
+  QFETCH(int, high);
+  QFETCH(int, low);
+  WindowFixture w;
+  w.OpenCard(w.Write(QStringLiteral("card4.bmp"), CardBmp(4)));
+  Radio(w, modeButton)->setChecked(true);
+  Radio(w, soldOut ? 2 : 1)->setChecked(true);
+  w.Trigger(QStringLiteral("Draw"));
+  QCOMPARE(w.Errors(), QString());
+  QCOMPARE(w.Status(), QStringLiteral("ih:%1 il:%2").arg(high).arg(low));
+  QVERIFY(Enabled(w, "Undo"));
+  const TVxDIB& result = w.Form1->Composer().FResultDIB;
+  if (soldOut) {
+    QCOMPARE(result.GetPixels(5, 45), low);   // red band of the sold-out mask
+    QCOMPARE(result.GetPixels(5, 80), 0);     // no tag, no digits
+  } else {
+    QCOMPARE(result.GetPixels(5, 80), high);  // green band of the tag mask
+    QCOMPARE(result.GetPixels(0, 76), low);   // its red pixel
+    QCOMPARE(result.GetPixels(52, 78), low);  // the single digit 0 (price 0)
+    QCOMPARE(result.GetPixels(40, 78), high);
+  }
+  QCOMPARE(w.Form1->Composer().FOriginalDIB.GetPixels(5, 80), 0);  // original unstamped
+  QCOMPARE(Shown(w)->GetPixels(5, soldOut ? 45 : 80), soldOut ? low : high);
+}
+
+void ImageCommandsTest::drawPriceDigitsFromTheSpinBoxText() {
+  WindowFixture w;
+  w.OpenCard(w.Write(QStringLiteral("card8.bmp"), CardBmp(8)));
+  auto* edit = w.Find<PriceSpinEdit>(QStringLiteral("SpinEdit1"))->findChild<QLineEdit*>();
+  const TVxDIB& result = w.Form1->Composer().FResultDIB;
+  // Units start at column 51, each further digit 12 pixels to the left; a digit's glyph has its
+  // red pixel in the cell's second column on row 78.
+  auto digitAt = [&](int cell) { return result.GetPixels(51 - 12 * cell + 1, 78) == kUsedLow; };
+  edit->setText(QStringLiteral("100"));
+  w.Trigger(QStringLiteral("Draw"));
+  QVERIFY(digitAt(0) && digitAt(1) && digitAt(2));
+  QVERIFY(!digitAt(3) && !digitAt(4));
+  edit->setText(QStringLiteral("1.5"));  // not an integer: drawn as 0
+  w.Trigger(QStringLiteral("Draw"));
+  QVERIFY(digitAt(0) && !digitAt(1));
+  edit->setText(QStringLiteral("-500"));  // negative: drawn as 0
+  w.Trigger(QStringLiteral("Draw"));
+  QVERIFY(digitAt(0) && !digitAt(1));
+  QCOMPARE(w.Errors(), QString());
+}
+
+void ImageCommandsTest::drawWithAMissingFontKeepsTheTagAndReportsIt() {
+  WindowFixture w;
+  w.OpenCard(w.Write(QStringLiteral("card8.bmp"), CardBmp(8)));
+  QFile::remove(w.Path(QStringLiteral("font00.bmp")));
+  w.Trigger(QStringLiteral("Draw"));
+  QVERIFY2(w.Errors().startsWith(QStringLiteral("Cannot open file")), qPrintable(w.Errors()));
+  QCOMPARE(w.Form1->Composer().FResultDIB.GetPixels(5, 80), kUsedHigh);  // the tag got stamped
+  QVERIFY(!Enabled(w, "Undo"));
+  QCOMPARE(Shown(w)->GetPixels(5, 80), 0);  // the box still shows the loaded card
+}
+
+void ImageCommandsTest::undoShowsTheOriginalWhileSaveWritesTheStamp() {
+  WindowFixture w;
+  w.OpenCard(w.Write(QStringLiteral("card8.bmp"), CardBmp(8)));
+  w.Trigger(QStringLiteral("Draw"));
+  w.Trigger(QStringLiteral("Undo"));
+  QVERIFY(!Enabled(w, "Undo"));
+  QCOMPARE(Shown(w)->GetPixels(5, 80), 0);
+  w.Dialogs.SaveAnswers << w.Path(QStringLiteral("stamped.bmp"));
+  w.Trigger(QStringLiteral("Save"));
+  TVxDIB saved;
+  saved.LoadFromFile(w.Path(QStringLiteral("stamped.bmp")).toStdString());
+  QCOMPARE(saved.GetPixels(5, 80), kUsedHigh);
+
+  // A new picture after a Draw leaves Undo enabled.
+  w.Trigger(QStringLiteral("Draw"));
+  w.OpenCard(w.Path(QStringLiteral("card8.bmp")));
+  QVERIFY(Enabled(w, "Undo"));
+}
+
+void ImageCommandsTest::saveAddsTheExtensionAndAsksBeforeOverwriting() {
+  WindowFixture w;
+  w.OpenCard(w.Write(QStringLiteral("card8.bmp"), CardBmp(8)));
+  w.Dialogs.SaveAnswers << w.Path(QStringLiteral("result"));
+  w.Trigger(QStringLiteral("Save"));
+  QVERIFY(QFile::exists(w.Path(QStringLiteral("result.bmp"))));
+  QVERIFY(w.Dialogs.Confirms.empty());
+
+  w.Trigger(QStringLiteral("Draw"));
+  w.Dialogs.SaveAnswers << w.Path(QStringLiteral("result.bmp"));
+  w.Dialogs.ConfirmAnswers.push_back(false);
+  w.Trigger(QStringLiteral("Save"));
+  QCOMPARE(w.Dialogs.Confirms.size(), std::size_t{1});
+  QVERIFY(w.Dialogs.Confirms[0].Text.contains(w.Path(QStringLiteral("result.bmp"))));
+  TVxDIB kept;
+  kept.LoadFromFile(w.Path(QStringLiteral("result.bmp")).toStdString());
+  QCOMPARE(kept.GetPixels(5, 80), 0);  // not overwritten
+
+  w.Dialogs.SaveAnswers << w.Path(QStringLiteral("result.bmp"));
+  w.Dialogs.ConfirmAnswers.push_back(true);
+  w.Trigger(QStringLiteral("Save"));
+  kept.LoadFromFile(w.Path(QStringLiteral("result.bmp")).toStdString());
+  QCOMPARE(kept.GetPixels(5, 80), kUsedHigh);
+  QVERIFY(w.Dialogs.Unexpected.isEmpty());
+}
+
+void ImageCommandsTest::saveToAnUnwritablePathIsReported() {
+  WindowFixture w;
+  w.OpenCard(w.Write(QStringLiteral("card8.bmp"), CardBmp(8)));
+  w.Dialogs.SaveAnswers << w.Path(QStringLiteral("no/such/folder/out.bmp"));
+  w.Trigger(QStringLiteral("Save"));
+  QVERIFY2(w.Errors().startsWith(QStringLiteral("Cannot create file")), qPrintable(w.Errors()));
+  QVERIFY(Enabled(w, "Save"));
+}
+
+void ImageCommandsTest::copyAndPasteGoThroughTheSystemClipboard() {
+  WindowFixture w;
+  w.OpenCard(w.Write(QStringLiteral("card8.bmp"), CardBmp(8)));
+  w.Trigger(QStringLiteral("Draw"));
+  w.Trigger(QStringLiteral("Copy"));
+  QCOMPARE(w.Errors(), QString());
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  QVERIFY(mime->hasFormat(QStringLiteral("image/bmp")));
+  // What another program gets is the stamped picture as a BMP file.
+  const QByteArray file = mime->data(QStringLiteral("image/bmp"));
+  TVxDIB copied;
+  korvel::test::LoadBytes(copied, Bytes(file.begin(), file.end()));
+  QCOMPARE(copied.GetPixels(5, 80), kUsedHigh);
+  QVERIFY(mime->hasImage());
+
+  w.Trigger(QStringLiteral("Paste"));
+  QCOMPARE(w.Errors(), QString());
+  QCOMPARE(w.Info(), QStringLiteral("クリップボードからの画像"));
+  QCOMPARE(FormatText(w), QStringLiteral("非圧縮8bpp"));
+  QCOMPARE(w.Form1->Composer().FOriginalDIB.GetPixels(5, 80), kUsedHigh);
+  QCOMPARE(korvel::LiveMemory().globalBlocks, 0L);  // every clipboard block was released
+}
+
+void ImageCommandsTest::pasteTakesAPictureAnotherProgramPutThere() {
+  WindowFixture w;
+  QImage image(74, 94, QImage::Format_RGB32);
+  image.fill(QColor(128, 128, 128));
+  image.setPixel(30, 30, qRgb(250, 250, 0));
+  image.setPixel(20, 20, qRgb(20, 20, 120));
+  QGuiApplication::clipboard()->setImage(image);
+  w.Trigger(QStringLiteral("Paste"));
+  QCOMPARE(w.Errors(), QString());
+  QCOMPARE(FormatText(w), QStringLiteral("非圧縮24bpp"));
+  const auto& c = w.Form1->Composer();
+  QCOMPARE(c.FOriginalDIB.GetColors(c.FUsedIndexHigh), TColor(0x00FAFA));
+  QCOMPARE(c.FOriginalDIB.GetColors(c.FUsedIndexLow), TColor(0x781414));
+}
+
+void ImageCommandsTest::pasteWithoutAPictureSaysSo() {
+  WindowFixture w;
+  w.OpenCard(w.Write(QStringLiteral("card8.bmp"), CardBmp(8)));
+  QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
+  w.Trigger(QStringLiteral("Paste"));
+  QCOMPARE(w.Info(), QStringLiteral("クリップボードに画像がありません"));
+  QVERIFY(!Shown(w));
+  QVERIFY(!Enabled(w, "Draw"));
+
+  // A metafile is a picture, but none the library can read.
+  w.OpenCard(w.Path(QStringLiteral("card8.bmp")));
+  auto* mime = new QMimeData;
+  mime->setData(QStringLiteral("image/x-emf"), QByteArray("EMF"));
+  QGuiApplication::clipboard()->setMimeData(mime);
+  w.Trigger(QStringLiteral("Paste"));
+  QCOMPARE(w.Errors(), QStringLiteral("TVxDIB.LoadFromClipboardFormat: Invalid Clipboard Format or No Data."));
+  QCOMPARE(w.Info(), w.Path(QStringLiteral("card8.bmp")));
+  QVERIFY(Enabled(w, "Draw"));
+}
+
+void ImageCommandsTest::dropOneFileTwoFilesAndOtherNames_data() {
+  QTest::addColumn<QStringList>("names");
+  QTest::addColumn<QString>("status");
+  QTest::addColumn<QString>("info");  // "*" for the dropped file's path
+  // An accepted card replaces the count by its colour indices.
+  QTest::newRow("one card") << QStringList{"card.bmp"} << "ih:5 il:4" << "*";
+  QTest::newRow("upper-case extension") << QStringList{"CARD.Bmp"} << "ih:5 il:4" << "*";
+  QTest::newRow("two files") << QStringList{"card.bmp", "other.bmp"} << "2" << "読み込む画像は一つずつにしてください";
+  QTest::newRow("other extension") << QStringList{"card.bmp.txt"} << "1" << "ファイル形式がBMPではありません";
+  QTest::newRow("no extension") << QStringList{"folder.d/card"} << "1" << "ファイル形式がBMPではありません";
+}
+
+void ImageCommandsTest::dropOneFileTwoFilesAndOtherNames() {
+  QFETCH(QStringList, names);
+  QFETCH(QString, status);
+  QFETCH(QString, info);
+  WindowFixture w;
+  w.OpenCard(w.Write(QStringLiteral("first.bmp"), CardBmp(8)));
+  QDir(w.Path(QString())).mkpath(QStringLiteral("folder.d"));
+  QStringList paths;
+  for (const auto& name : names) paths << w.Write(name, CardBmp(4));
+  Drop(w, paths);
+  QCOMPARE(w.Errors(), QString());
+  QCOMPARE(w.Status(), status);
+  if (info == QStringLiteral("*")) {
+    QCOMPARE(w.Info(), paths.first());
+    QCOMPARE(FormatText(w), QStringLiteral("非圧縮4bpp"));
+    QVERIFY(Enabled(w, "Draw"));
+  } else {
+    QCOMPARE(w.Info(), info);
+    QVERIFY(!Shown(w));
+    for (const char* name : {"Save", "Copy", "Draw", "Undo"}) QVERIFY2(!Enabled(w, name), name);
+    QCOMPARE(FormatText(w), QStringLiteral("非圧縮8bpp"));
+  }
+}
+
+void ImageCommandsTest::maskButtonsCheckTheSizeOfTheChosenFile() {
+  WindowFixture w;
+  auto* tagPath = w.Find<StaticText>(QStringLiteral("StaticText2"));
+  auto* fontPath = w.Find<StaticText>(QStringLiteral("StaticText3"));
+  auto* soPath = w.Find<StaticText>(QStringLiteral("StaticText4"));
+  const QString goodMask = w.Write(QStringLiteral("mask2.bmp"), TagMaskBmp());
+  const QString goodFont = w.Write(QStringLiteral("font2.bmp"), FontBmp());
+  const QString wrongSize = w.Write(QStringLiteral("small.bmp"), CardBmp(8, 10, 10));
+
+  w.Dialogs.OpenAnswers << wrongSize << goodMask;
+  QTest::mouseClick(w.Find<QPushButton>(QStringLiteral("Button3")), Qt::LeftButton);
+  QCOMPARE(tagPath->text(), w.Path(QStringLiteral("tag00.bmp")));  // refused without a word
+  QTest::mouseClick(w.Find<QPushButton>(QStringLiteral("Button3")), Qt::LeftButton);
+  QCOMPARE(tagPath->text(), goodMask);
+  QCOMPARE(QString::fromStdString(w.Form1->Composer().FTagImagePath), goodMask);
+
+  w.Dialogs.OpenAnswers << goodMask << goodFont;  // a card-size picture is no font
+  QTest::mouseClick(w.Find<QPushButton>(QStringLiteral("Button4")), Qt::LeftButton);
+  QCOMPARE(fontPath->text(), w.Path(QStringLiteral("font00.bmp")));
+  QTest::mouseClick(w.Find<QPushButton>(QStringLiteral("Button4")), Qt::LeftButton);
+  QCOMPARE(fontPath->text(), goodFont);
+
+  w.Dialogs.OpenAnswers << w.Path(QStringLiteral("missing.bmp")) << kCancel;
+  QTest::mouseClick(w.Find<QPushButton>(QStringLiteral("Button5")), Qt::LeftButton);
+  QVERIFY(w.Errors().startsWith(QStringLiteral("Cannot open file")));
+  QTest::mouseClick(w.Find<QPushButton>(QStringLiteral("Button5")), Qt::LeftButton);
+  QCOMPARE(soPath->text(), w.Path(QStringLiteral("so00.bmp")));
+  QVERIFY(w.Dialogs.Errors.size() == 1);
+}
+
+void ImageCommandsTest::openDialogComesUpWithTheFileChosenLast() {
+  WindowFixture w;
+  const QString mask = w.Write(QStringLiteral("mask2.bmp"), TagMaskBmp());
+  w.Dialogs.OpenAnswers << mask;
+  QTest::mouseClick(w.Find<QPushButton>(QStringLiteral("Button5")), Qt::LeftButton);
+  w.Dialogs.OpenAnswers << kCancel;
+  w.Trigger(QStringLiteral("Open"));
+  QCOMPARE(w.Dialogs.OpenInitials, (QStringList{QString(), mask}));
+}
+
+QTEST_MAIN(ImageCommandsTest)
+#include "imagecommands_test.moc"
