@@ -4,6 +4,15 @@ namespace korvel {
 
 TDIBPixelReader::TDIBPixelReader(const std::string& FileName) {
   FDIB.LoadFromFile(FileName);
+  Prepare();
+}
+
+TDIBPixelReader::TDIBPixelReader(TStream& Stream) {
+  FDIB.LoadFromStream(Stream);
+  Prepare();
+}
+
+void TDIBPixelReader::Prepare() {
   // Compressed pixels cannot be read one by one; decode them to the plain form of the same
   // bit count.
   switch (FDIB.GetPixelFormat()) {

@@ -25,12 +25,16 @@ public:
 class TDIBPixelReader : public TPixelReader {
 public:
   explicit TDIBPixelReader(const std::string& FileName);
+  // The same for BMP file bytes in a stream.
+  explicit TDIBPixelReader(TStream& Stream);
 
   int GetWidth() const override { return FWidth; }
   int GetHeight() const override { return FHeight; }
   TColor GetPixelColor(int X, int Y) const override;
 
 private:
+  void Prepare();
+
   TVxDIB FDIB;
   int FWidth = 0;
   int FHeight = 0;
