@@ -183,7 +183,12 @@ void TVxDIB::SaveToClipboardFormat(std::uint16_t& Format, THandle& Data, THandle
   Format = CF_DIB;
   Palette = 0;
   const TDIBInfos& infos = InternalDIB->DIBInfos;
-  const std::size_t tableSize = 4 * static_cast<std::size_t>(infos.Header.biClrUsed);
+  // Every CF_DIB reader, this one included, takes a colour count of 0 on a 1-, 4- or 8-bit
+  // picture to mean the full table; without it there, the pixels would be read from the wrong
+  // place. Such a picture therefore goes out with its full table (the header as stored).
+  std::uint32_t entries = infos.Header.biClrUsed;
+  if (entries == 0) entries = static_cast<std::uint32_t>(BitCountToColorCount(infos.Header.biBitCount));
+  const std::size_t tableSize = 4 * static_cast<std::size_t>(entries);
   const std::size_t bitsSize = static_cast<std::size_t>(infos.BitsSize);
   const THandle block = GlobalAlloc(sizeof(BITMAPINFOHEADER) + tableSize + bitsSize);
   if (!block) throw EOutOfMemory(kSaveOutOfMemory);

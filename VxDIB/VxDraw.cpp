@@ -92,7 +92,10 @@ TCanvasImage ImageOf(const TDIBInfos& infos) {
   image.Height = h.biHeight;
   image.BitCount = h.biBitCount;
   image.ColorTable = reinterpret_cast<const std::uint8_t*>(infos.ColorTable);
-  image.ColorCount = static_cast<int>(h.biClrUsed < kMaxColors ? h.biClrUsed : kMaxColors);
+  // As a device reads a packed DIB: a colour count of 0 on a palette picture means the full
+  // table.
+  const std::uint32_t colors = h.biClrUsed ? h.biClrUsed : BitCountToColorCount(h.biBitCount);
+  image.ColorCount = static_cast<int>(colors < kMaxColors ? colors : kMaxColors);
   image.Bits = infos.Bits;
   return image;
 }

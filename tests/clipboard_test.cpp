@@ -233,6 +233,23 @@ TEST(ClipboardRoundTrip, CopyAndPasteThroughTheClipboardObject) {
   EXPECT_EQ(clipboard.GetAsHandle(CF_DIB), data);  // the block stays the clipboard's
 }
 
+TEST(ClipboardRoundTrip, PalettePictureWithoutColourCountGoesOutWithItsFullTable) {
+  TVxDIB source, copy;
+  BmpSpec s = Card8(4);
+  s.width = 2;
+  s.height = 2;
+  s.pixels = {0, 3, 0, 0, 2, 1, 0, 0};
+  LoadBytes(source, test::BuildBmp(s));
+  source.SetPalette(0);
+  const Bytes block = SaveToBlock(source);
+  EXPECT_EQ(block.size(), 40u + 1024 + 8);
+  EXPECT_EQ(Le32At(block, 32), 0u);  // the header as stored
+  LoadFromBlock(copy, block);
+  EXPECT_EQ(Bits(copy), Bits(source));
+  EXPECT_EQ(copy.ColorCount(), 256);
+  EXPECT_EQ(copy.GetColors(3), ColorValue(9, 6, 3));
+}
+
 // --- blocks written by other programs ---
 
 TEST(ClipboardLoad, ColourCountAndResolutionRules) {

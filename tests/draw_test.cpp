@@ -246,6 +246,16 @@ TEST(DIBDraw, PictureWithoutPaletteSelectsNone) {
   ASSERT_EQ(canvas.Log.size(), 3u);
   EXPECT_EQ(canvas.Log[0], "SetStretchBltMode 3");
   EXPECT_EQ(Pixels(canvas), (std::vector<TColor>{kRed, kGreen}));
+
+  // A palette picture whose colour count was cleared: no palette to select, and the device
+  // reads the full table after the header, as for any packed DIB.
+  TVxDIB indexed;
+  LoadBytes(indexed, test::BuildBmp(Indexed8(2, 1, {2, 3})));
+  indexed.SetPalette(0);
+  TMemoryCanvas plain(2, 1, 0);
+  indexed.Draw(plain, {0, 0, 2, 1});
+  EXPECT_EQ(plain.Log[0], "SetStretchBltMode 3");
+  EXPECT_EQ(Pixels(plain), (std::vector<TColor>{kBlue, kWhite}));
 }
 
 TEST(DIBDraw, NegativeRectanglesMirrorAndCopyModeIsUsed) {
