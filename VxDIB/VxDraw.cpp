@@ -271,7 +271,8 @@ void TVxDIBCanvas::CleanUp() {
 TColor TVxDIBCanvas::GetPixel(int X, int Y) const { return FSection.PixelColor(X, Y); }
 
 int TVxDIBCanvas::NearestIndex(TColor Color) const {
-  if (FLastIndex >= 0 && Color == FLastColor) return FLastIndex;
+  CachedColor& cached = FColorCache[(Color * 2654435761u) >> 22];
+  if (cached.color == Color) return cached.index;
   const int limit = 1 << FSection.BitCount;
   const int count = FSection.ColorCount < limit ? FSection.ColorCount : limit;
   const int red = Color & 0xFF, green = (Color >> 8) & 0xFF, blue = (Color >> 16) & 0xFF;
@@ -287,8 +288,7 @@ int TVxDIBCanvas::NearestIndex(TColor Color) const {
       if (distance == 0) break;
     }
   }
-  FLastColor = Color;
-  FLastIndex = best;
+  cached = {Color, best};
   return best;
 }
 

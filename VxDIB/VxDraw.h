@@ -2,6 +2,8 @@
 // surface whose pixels are the very bytes of a DIB's own pixel memory.
 #pragma once
 
+#include <array>
+
 #include "Canvas.h"
 #include "RasterCanvas.h"
 #include "VxDIB.h"
@@ -50,9 +52,13 @@ private:
   std::uint8_t* FBits = nullptr;
   THandle FOldPalette = 0;
   bool FPaletteSelected = false;
-  // The last colour mapped to an index, since runs of one colour are the common case.
-  mutable TColor FLastColor = 0;
-  mutable int FLastIndex = -1;
+  // Colours already mapped to an index, by a hash of the colour: a picture drawn onto another
+  // holds few distinct colours, and the table search costs up to 256 comparisons.
+  struct CachedColor {
+    TColor color = 0xFFFFFFFF;  // no colour value has a top byte
+    int index = 0;
+  };
+  mutable std::array<CachedColor, 1024> FColorCache{};
 };
 
 }  // namespace korvel
