@@ -5,6 +5,7 @@
 // bitmap, (0, 2) is followed by a move (dx, dy); (0, n >= 3) is followed by n literal pixels,
 // padded to an even byte count. Stream row 0 is the first stored row of the buffer.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "Errors.h"
@@ -135,6 +136,10 @@ struct Pixels8 {
   static std::int64_t PixelsIn(std::int64_t bytes) { return bytes; }
 
   static void Run(std::uint8_t* row, std::int64_t x, std::int64_t n, std::uint8_t v) {
+    if (n <= 8) {  // most runs of a photograph are short; a call costs more than the bytes
+      for (std::int64_t i = 0; i < n; ++i) row[x + i] = v;
+      return;
+    }
     std::memset(row + x, v, static_cast<std::size_t>(n));
   }
   static void Literal(std::uint8_t* row, std::int64_t x, std::int64_t n, const std::uint8_t* src) {
@@ -326,6 +331,41 @@ struct Emitter4 {
   }
 };
 
+// How many of the max bytes from p equal v. Eight bytes at a time: runs are where pictures that
+// compress spend their bytes.
+std::int64_t CountEqual(const std::uint8_t* p, std::int64_t max, std::uint8_t v) {
+  std::int64_t j = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint64_t pattern = 0x0101010101010101ull * v;
+    for (; j + 8 <= max; j += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + j, 8);
+      if (const std::uint64_t diff = w ^ pattern) return j + std::countr_zero(diff) / 8;
+    }
+  }
+  while (j < max && p[j] == v) ++j;
+  return j;
+}
+
+// How many of the max bytes from p differ from the byte before them (p[-1] must be readable).
+std::int64_t CountDistinct(const std::uint8_t* p, std::int64_t max) {
+  std::int64_t j = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    for (; j + 8 <= max; j += 8) {
+      std::uint64_t here, before;
+      std::memcpy(&here, p + j, 8);
+      std::memcpy(&before, p + j - 1, 8);
+      const std::uint64_t x = here ^ before;  // a zero byte where a byte equals its neighbour
+      // Marks zero bytes; the lowest mark is always exact, which is the one wanted.
+      if (const std::uint64_t zero = (x - kOnes) & ~x & kHighs) return j + std::countr_zero(zero) / 8;
+    }
+  }
+  while (j < max && p[j] != p[j - 1]) ++j;
+  return j;
+}
+
 // Encodes one row of n bytes without look-ahead: every decision depends only on the current
 // byte and the state. Equal neighbours always end a literal and start a run; runs and literals
 // are cut at maxPiece. The inner loops below only take many steps of the same state at once.
@@ -347,8 +387,7 @@ void EncodeRow(const std::uint8_t* row, std::int64_t n, std::int64_t maxPiece, E
       case State::Run: {
         const std::uint8_t h = row[start];
         const std::int64_t end = std::min(n, i + (maxPiece - length));
-        std::int64_t j = i;
-        while (j < end && row[j] == h) ++j;
+        const std::int64_t j = i + CountEqual(row + i, end - i, h);
         length += j - i;
         i = j;
         if (i < n && (length == maxPiece || row[i] != h)) {
@@ -363,8 +402,7 @@ void EncodeRow(const std::uint8_t* row, std::int64_t n, std::int64_t maxPiece, E
       case State::Literal: {
         // The literal's last byte is always the byte before i.
         const std::int64_t end = std::min(n, i + (maxPiece - length));
-        std::int64_t j = i;
-        while (j < end && row[j] != row[j - 1]) ++j;
+        const std::int64_t j = i + CountDistinct(row + i, end - i);
         length += j - i;
         i = j;
         if (i == n) break;
