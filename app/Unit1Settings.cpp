@@ -23,12 +23,19 @@ QString FromLocalPath(const std::string& Path) {
 
 void TForm1::LoadSettings() {
   const TIniFile ini(LocalPath(FIniFileName));
-  // Taken as read, also when the place lies on no screen.
-  const int top = ini.ReadInteger(kWindowSection, kTopKey, y());
-  move(x(), top);
-  const int left = ini.ReadInteger(kWindowSection, kLeftKey, x());
-  move(left, y());
-  const TImagePaths paths = ReadImagePaths(ini, LocalPath(ExeFolder(FExePath)));
+  const std::string folder = LocalPath(ExeFolder(FExePath));
+  TImagePaths paths = DefaultImagePaths(folder);
+  try {
+    // Taken as read, also when the place lies on no screen.
+    const int top = ini.ReadInteger(kWindowSection, kTopKey, y());
+    move(x(), top);
+    const int left = ini.ReadInteger(kWindowSection, kLeftKey, x());
+    move(left, y());
+    paths = ReadImagePaths(ini, folder);
+  } catch (const std::exception&) {
+    // A settings file that cannot be read at all (a folder of that name, say) gives the
+    // defaults for whatever was not read yet, like a missing one.
+  }
   FComposer.FTagImagePath = paths.TagImage;
   FComposer.FFontImagePath = paths.FontImage;
   FComposer.FSOImagePath = paths.SOImage;
@@ -42,8 +49,8 @@ void TForm1::SaveSettings() {
     ini.WriteString(kImageFileSection, kTagImageKey, FComposer.FTagImagePath);
     ini.WriteString(kImageFileSection, kFontImageKey, FComposer.FFontImagePath);
     ini.WriteString(kImageFileSection, kSOImageKey, FComposer.FSOImagePath);
-  } catch (const EIniFileException&) {
-    // Writing stops at the first key that fails; the report names the file.
+  } catch (const std::exception&) {
+    // Writing stops at the first key that fails, whatever the reason; the report names the file.
     throw EIniFileException(QStringLiteral("%1 に書き込めません").arg(FIniFileName).toStdString());
   }
 }

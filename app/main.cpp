@@ -8,10 +8,12 @@
 #include "SystemClipboard.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "VxLibrary.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(korvel::app::kApplicationTitle));
+  korvel::InitializeVxDIB();
 
   korvel::app::SystemClipboard clipboard(QGuiApplication::clipboard());
   korvel::SetClipboard(&clipboard);
@@ -27,5 +29,6 @@ int main(int argc, char* argv[]) {
     form1.SetPaletteWindow(nullptr);
   }
   korvel::SetClipboard(nullptr);
+  korvel::FinalizeVxDIB();
   return status;
 }

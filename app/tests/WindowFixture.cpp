@@ -124,7 +124,7 @@ WindowFixture::WindowFixture(bool writeMasks) : FClipboard(QGuiApplication::clip
     Write(QStringLiteral("so00.bmp"), SoldOutMaskBmp());
   }
   SetClipboard(&FClipboard);
-  Make();
+  Reopen();
 }
 
 WindowFixture::~WindowFixture() {
@@ -132,7 +132,7 @@ WindowFixture::~WindowFixture() {
   SetClipboard(nullptr);
 }
 
-void WindowFixture::Make() {
+void WindowFixture::Reopen() {
   Form1 = std::make_unique<TForm1>(ExePath(), Dialogs);
   Form2 = std::make_unique<TForm2>(Form1.get());
   Form1->SetPaletteWindow(Form2.get());
@@ -148,7 +148,7 @@ void WindowFixture::Close() {
 
 void WindowFixture::Restart() {
   Close();
-  Make();
+  Reopen();
 }
 
 QString WindowFixture::Write(const QString& name, const Bytes& bytes) const {

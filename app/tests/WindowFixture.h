@@ -53,6 +53,8 @@ public:
   // Closes the window (its settings are written) and makes a new one in the same folder.
   void Restart();
   void Close();
+  // Makes a new window after Close.
+  void Reopen();
 
   template <class T>
   T* Find(const QString& name) const {
@@ -74,8 +76,6 @@ public:
   std::unique_ptr<TForm2> Form2;
 
 private:
-  void Make();
-
   QTemporaryDir FDir;
   SystemClipboard FClipboard;
 };
