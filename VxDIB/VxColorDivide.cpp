@@ -1,6 +1,7 @@
 // The two colour divides: weighted over histogram records and unweighted over pixel samples.
 #include "VxColorDivide.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -41,9 +42,12 @@ std::int16_t LimitOf(long double threshold) {
 
 std::int32_t CellComponent(const TColorCell& record, int component) {
   switch (component) {
-    case kRed: return record.Red;
-    case kGreen: return record.Green;
-    default: return record.Blue;
+    case kRed:
+      return record.Red;
+    case kGreen:
+      return record.Green;
+    default:
+      return record.Blue;
   }
 }
 
@@ -90,46 +94,65 @@ void DivideCells(TColorCell* records, std::int32_t start, std::int32_t end, cons
 
 // --- Samples ---
 
+// GCC vectorises only its cheapest loops at -O2; this one pays back many times over.
+#if defined(__GNUC__) && !defined(__clang__)
+#define KORVEL_VECTORISE __attribute__((optimize("tree-vectorize")))
+#else
+#define KORVEL_VECTORISE
+#endif
+
+KORVEL_VECTORISE
 TColorSums SumSamples(const TColorSample* samples, std::int64_t start, std::int64_t end) {
+  // 32-bit partial sums over blocks short enough that a square sum cannot wrap (4096 x 255^2
+  // < 2^32): the inner loop then vectorises.
+  constexpr std::int64_t kBlock = 4096;
   TColorSums sums;
-  for (std::int64_t k = start; k < end; ++k) {
-    const TColorSample v = samples[k];
-    sums.Add(v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF, 1);
+  sums.Weight = static_cast<std::uint64_t>(end - start);
+  for (std::int64_t from = start; from < end; from += kBlock) {
+    const std::int64_t to = std::min(end, from + kBlock);
+    std::uint32_t sumR = 0, sumG = 0, sumB = 0, sqR = 0, sqG = 0, sqB = 0;
+    for (std::int64_t k = from; k < to; ++k) {
+      const TColorSample v = samples[k];
+      const std::uint32_t r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, b = v & 0xFF;
+      sumR += r;
+      sumG += g;
+      sumB += b;
+      sqR += r * r;
+      sqG += g * g;
+      sqB += b * b;
+    }
+    sums.Sum[kRed] += sumR;
+    sums.Sum[kGreen] += sumG;
+    sums.Sum[kBlue] += sumB;
+    sums.Squares[kRed] += sqR;
+    sums.Squares[kGreen] += sqG;
+    sums.Squares[kBlue] += sqB;
   }
   return sums;
 }
 
+// True when every sample of the box has the same colour: then each variance is exactly 0, the
+// split is on red at that colour's red, and the whole box goes to the lower part.
+bool IsOneColor(const TColorSums& sums) {
+  for (int c = 0; c < 3; ++c) {
+    const unsigned __int128 sum = sums.Sum[c];
+    if (static_cast<unsigned __int128>(sums.Squares[c]) * sums.Weight != sum * sum) return false;
+  }
+  return true;
+}
+
 // Moves the samples whose component (at shift) is at most limit to the front and returns where
-// they end; lower receives their sums. Branch-free, since on a photograph the comparison is a
-// coin toss; the order within each part is of no consequence to any result.
+// they end. Branch-free, since on a photograph the comparison is a coin toss; the order within
+// each part is of no consequence to any result.
 std::int64_t PartitionSamples(TColorSample* samples, std::int64_t start, std::int64_t end,
-                              int shift, int limit, TColorSums& lower) {
-  std::uint64_t weight = 0, sumR = 0, sumG = 0, sumB = 0, sqR = 0, sqG = 0, sqB = 0;
+                              int shift, int limit) {
   std::int64_t p = start;
   for (std::int64_t k = start; k < end; ++k) {
     const TColorSample v = samples[k];
-    const std::uint32_t low = static_cast<int>(v >> shift & 0xFF) <= limit ? 1 : 0;
     samples[k] = samples[p];
     samples[p] = v;
-    p += low;
-    const std::uint32_t r = (v >> 16 & 0xFF) * low;
-    const std::uint32_t g = (v >> 8 & 0xFF) * low;
-    const std::uint32_t b = (v & 0xFF) * low;
-    weight += low;
-    sumR += r;
-    sumG += g;
-    sumB += b;
-    sqR += r * r;
-    sqG += g * g;
-    sqB += b * b;
+    p += static_cast<int>(v >> shift & 0xFF) <= limit ? 1 : 0;
   }
-  lower.Weight = weight;
-  lower.Sum[kRed] = sumR;
-  lower.Sum[kGreen] = sumG;
-  lower.Sum[kBlue] = sumB;
-  lower.Squares[kRed] = sqR;
-  lower.Squares[kGreen] = sqG;
-  lower.Squares[kBlue] = sqB;
   return p;
 }
 
@@ -155,9 +178,15 @@ void DivideSamples(TColorSample* samples, std::int64_t start, std::int64_t end,
   const std::int16_t limit = LimitOf(threshold);
   nodes[node] = {static_cast<std::uint8_t>(component), 0, limit, 0, 0, threshold};
 
-  TColorSums lower;
+  // A box of one colour (common in drawings) needs no pass over its samples.
+  const bool oneColor = IsOneColor(sums);
   const std::int64_t split =
-      PartitionSamples(samples, start, end, kSampleShift[component], limit, lower);
+      oneColor ? end : PartitionSamples(samples, start, end, kSampleShift[component], limit);
+  // The sums are exact, so the larger part's follow from the smaller part's.
+  const TColorSums lower = oneColor ? sums
+                           : split - start <= end - split
+                               ? SumSamples(samples, start, split)
+                               : Difference(sums, SumSamples(samples, split, end));
   const TColorSums upper = Difference(sums, lower);
 
   VX_ASSERT(nodeCount + 2 <= DivideTreeSize(depth), kTreeFull);

@@ -36,11 +36,6 @@ constexpr const char* kInvalidDivideID = "ConvertTrueColorTo8BitRGBHigh: Invalid
 // 32 x 64 x 32 cells: the top 5 bits of red, 6 of green, 5 of blue.
 constexpr int kCellCount = 65536;
 
-inline std::uint32_t CellOf(std::uint32_t blue, std::uint32_t green, std::uint32_t red) {
-  return (red & 0xF8) << 8 | (green & 0xFC) << 3 | blue >> 3;
-}
-static_assert(25 * 2048 + 25 * 32 + 6 == 52006);
-
 // A zero-filled work array from the heap, released on the way out.
 template <class T>
 class WorkArray {
@@ -91,50 +86,132 @@ void Commit(const TDIBInfos& source, TDIBInfos& result, int resultBits, const RG
   result = made;
 }
 
-// Writes each row's indices, index(sourcePixel) per pixel: one byte each for 8 bits, two a byte
-// for 4 bits (the left pixel in the high nibble; an odd width leaves the last low nibble 0).
+// Pixel x of a source row as a number: the palette index for 8 bits; blue, green and red in
+// bits 0-7, 8-15 and 16-23 for 24 bits. All but a row's last pixel are read with one 4-byte
+// load; the last one byte by byte, so that no read passes the end of the buffer.
+template <int SourceBytes>
+inline std::uint32_t PixelAt(const Byte* row, std::int64_t x, std::int64_t width) {
+  const Byte* p = row + SourceBytes * x;
+  if constexpr (SourceBytes == 1) {
+    return *p;
+  } else {
+    if (x + 1 < width) {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v & 0xFFFFFF;
+    }
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16;
+  }
+}
+
+// The cell number (R shr 3) x 2048 + (G shr 2) x 32 + (B shr 3) of a 24-bit pixel value.
+constexpr std::uint32_t CellOfSample(TColorSample v) {
+  return (v >> 8 & 0xF800) | (v >> 5 & 0x7E0) | (v >> 3 & 0x1F);
+}
+static_assert(CellOfSample(200 << 16 | 100 << 8 | 50) == 52006);
+
+// Writes each row's indices, indexOf(pixel value) per pixel: one byte each for 8 bits, two a
+// byte for 4 bits (the left pixel in the high nibble; an odd width leaves the last low nibble 0).
 template <int ResultBits, int SourceBytes, class IndexOf>
 void MapPixels(const TDIBInfos& source, const Shape& shape, Byte* out, IndexOf indexOf) {
+  const std::int64_t width = shape.width;
   for (std::int64_t y = 0; y < shape.rows; ++y) {
     const Byte* in = source.Bits + y * shape.sourceStride;
     Byte* row = out + y * shape.resultStride;
     if constexpr (ResultBits == 8) {
-      for (std::int64_t x = 0; x < shape.width; ++x, in += SourceBytes) row[x] = indexOf(in);
+      for (std::int64_t x = 0; x < width; ++x) row[x] = indexOf(PixelAt<SourceBytes>(in, x, width));
     } else {
       std::int64_t x = 0;
-      for (; x + 1 < shape.width; x += 2, in += 2 * SourceBytes)
-      {
-        const Byte left = indexOf(in);
-        const Byte right = indexOf(in + SourceBytes);
+      for (; x + 1 < width; x += 2) {
+        const Byte left = indexOf(PixelAt<SourceBytes>(in, x, width));
+        const Byte right = indexOf(PixelAt<SourceBytes>(in, x + 1, width));
         row[x >> 1] = static_cast<Byte>(left << 4 | right);
       }
-      if (x < shape.width) row[x >> 1] = static_cast<Byte>(indexOf(in) << 4);
+      if (x < width)
+        row[x >> 1] = static_cast<Byte>(indexOf(PixelAt<SourceBytes>(in, x, width)) << 4);
     }
   }
 }
 
 // --- Low forms ---
 
-// Per cell while counting: the sums of the dropped low bits and the pixel count. 64-bit, so
-// that no picture a 32-bit pixel buffer can hold makes them wrap.
-struct CellCounter {
+// Counting keeps one 64-bit word per cell (512 KB in all, so the table stays in cache next to
+// the streaming pixels): the pixel count in bits 48-63 and the sums of the dropped low bits,
+// red in 32-47, green in 16-31, blue in 0-15. A cell whose count reaches kFlushCount moves its
+// word into the 64-bit totals and starts again, so no field ever carries into the next.
+constexpr std::uint64_t kCountOne = std::uint64_t{1} << 48;
+constexpr std::uint64_t kFlushCount = 9000;
+static_assert(7 * kFlushCount < 65536);
+
+struct CellTotals {
   std::uint64_t red;
   std::uint64_t green;
   std::uint64_t blue;
   std::uint64_t count;
+
+  void Add(std::uint64_t word) {
+    red += word >> 32 & 0xFFFF;
+    green += word >> 16 & 0xFFFF;
+    blue += word & 0xFFFF;
+    count += word >> 48;
+  }
 };
 
-void CountCells(const TDIBInfos& source, const Shape& shape, CellCounter* counters) {
-  for (std::int64_t y = 0; y < shape.rows; ++y) {
-    const Byte* p = source.Bits + y * shape.sourceStride;
-    for (std::int64_t x = 0; x < shape.width; ++x, p += 3) {
-      const std::uint32_t b = p[0], g = p[1], r = p[2];
-      CellCounter& c = counters[CellOf(b, g, r)];
-      c.red += r & 7;
-      c.green += g & 3;
-      c.blue += b & 7;
-      c.count += 1;
+// The 64-bit totals of every cell, taken from the heap only when a cell first fills its word:
+// small pictures never need them.
+class CellTotalsTable {
+public:
+  CellTotalsTable() = default;
+  ~CellTotalsTable() { HeapFree(totals_); }
+  CellTotalsTable(const CellTotalsTable&) = delete;
+  CellTotalsTable& operator=(const CellTotalsTable&) = delete;
+
+  CellTotals& At(std::uint32_t cell) {
+    if (!totals_)
+      totals_ = static_cast<CellTotals*>(HeapAllocZeroed(kCellCount * sizeof(CellTotals)));
+    return totals_[cell];
+  }
+  // The counts of a cell: its totals so far plus what its word still holds.
+  CellTotals Total(std::uint32_t cell, std::uint64_t word) const {
+    CellTotals t = totals_ ? totals_[cell] : CellTotals{0, 0, 0, 0};
+    t.Add(word);
+    return t;
+  }
+
+private:
+  CellTotals* totals_ = nullptr;
+};
+
+inline void CountPixel(std::uint64_t* words, CellTotalsTable& totals, TColorSample v) {
+  const std::uint32_t cell = CellOfSample(v);
+  const std::uint64_t low = (v & 7) | (v >> 8 & 3) << 16 | std::uint64_t{v >> 16 & 7} << 32;
+  std::uint64_t word = words[cell] + low + kCountOne;
+  if (word >= kFlushCount * kCountOne) [[unlikely]] {
+    totals.At(cell).Add(word);
+    word = 0;
+  }
+  words[cell] = word;
+}
+
+// Neighbouring pixels mostly share a cell, and each update of a cell waits for the one before;
+// counting a row of the upper half and one of the lower half side by side interleaves two
+// such chains. The sums are the same in any order.
+void CountCells(const TDIBInfos& source, const Shape& shape, std::uint64_t* words,
+                CellTotalsTable& totals) {
+  const std::int64_t width = shape.width;
+  const std::int64_t half = shape.rows / 2;
+  for (std::int64_t y = 0; y < half; ++y) {
+    const Byte* upper = source.Bits + y * shape.sourceStride;
+    const Byte* lower = source.Bits + (y + half) * shape.sourceStride;
+    for (std::int64_t x = 0; x < width; ++x) {
+      CountPixel(words, totals, PixelAt<3>(upper, x, width));
+      CountPixel(words, totals, PixelAt<3>(lower, x, width));
     }
+  }
+  if (shape.rows % 2) {
+    const Byte* last = source.Bits + (shape.rows - 1) * shape.sourceStride;
+    for (std::int64_t x = 0; x < width; ++x) CountPixel(words, totals, PixelAt<3>(last, x, width));
   }
 }
 
@@ -145,46 +222,42 @@ void ReduceLow(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const TP
   if (Source.Header.biBitCount != 24) throw EVxDIBBadDIBType(texts.badType);
   const Shape shape = ShapeOf(Source, 24, ResultBits, texts.badSource);
   PixelMemory pixels(shape.resultSize, UseFMO);
-  WorkArray<TColorCell> histogram(kCellCount);
-  WorkArray<Byte> cellTable(kCellCount);
+  WorkArray<std::uint64_t> words(kCellCount);
+  CellTotalsTable totals;
+  CountCells(Source, shape, words.Data(), totals);
 
+  // Each used cell's colour is the integer part of the mean of its pixels; the used cells go to
+  // the front of the histogram in cell order.
   std::int32_t used = 0;
-  {
-    WorkArray<CellCounter> counters(kCellCount);
-    CountCells(Source, shape, counters.Data());
-    // Each used cell's colour is the integer part of the mean of its pixels; the used cells go
-    // to the front in cell order.
-    for (std::uint32_t cell = 0; cell < kCellCount; ++cell) {
-      const CellCounter& c = counters[cell];
-      if (c.count == 0) continue;
-      TColorCell& record = histogram[static_cast<std::size_t>(used++)];
-      record.Red = static_cast<std::int32_t>(c.red / c.count + (cell >> 11) * 8);
-      record.Green = static_cast<std::int32_t>(c.green / c.count + (cell >> 5 & 63) * 4);
-      record.Blue = static_cast<std::int32_t>(c.blue / c.count + (cell & 31) * 8);
-      record.Count = static_cast<std::int32_t>(c.count);
-      record.Cell = static_cast<std::int32_t>(cell);
-    }
+  for (std::uint32_t cell = 0; cell < kCellCount; ++cell)
+    used += totals.Total(cell, words[cell]).count != 0 ? 1 : 0;
+  WorkArray<TColorCell> histogram(static_cast<std::size_t>(std::max(used, 1)));
+  std::size_t k = 0;
+  for (std::uint32_t cell = 0; cell < kCellCount; ++cell) {
+    const CellTotals c = totals.Total(cell, words[cell]);
+    if (c.count == 0) continue;
+    TColorCell& record = histogram[k++];
+    record.Red = static_cast<std::int32_t>(c.red / c.count + (cell >> 11) * 8);
+    record.Green = static_cast<std::int32_t>(c.green / c.count + (cell >> 5 & 63) * 4);
+    record.Blue = static_cast<std::int32_t>(c.blue / c.count + (cell & 31) * 8);
+    record.Count = static_cast<std::int32_t>(c.count);
+    record.Cell = static_cast<std::int32_t>(cell);
   }
+  WorkArray<Byte> cellTable(kCellCount);
 
   RGBQUAD palette[kMaxColors]{};
   int entries = 0;
   DivideColorCells(histogram.Data(), 0, used, 0, depth, palette, entries, Step);
-  for (std::int32_t k = 0; k < used; ++k)
-    cellTable[static_cast<std::size_t>(histogram[static_cast<std::size_t>(k)].Cell)] =
-        static_cast<Byte>(histogram[static_cast<std::size_t>(k)].Count);
+  for (std::size_t r = 0; r < static_cast<std::size_t>(used); ++r)
+    cellTable[static_cast<std::size_t>(histogram[r].Cell)] = static_cast<Byte>(histogram[r].Count);
 
   const Byte* table = cellTable.Data();
   MapPixels<ResultBits, 3>(Source, shape, pixels.Bits(),
-                           [table](const Byte* p) { return table[CellOf(p[0], p[1], p[2])]; });
+                           [table](TColorSample v) { return table[CellOfSample(v)]; });
   Commit(Source, Result, ResultBits, palette, entries, pixels);
 }
 
 // --- High forms ---
-
-inline TColorSample SampleOf(const Byte* p) {
-  return static_cast<TColorSample>(p[0]) | static_cast<TColorSample>(p[1]) << 8 |
-         static_cast<TColorSample>(p[2]) << 16;
-}
 
 // Follows the tree from the root to the leaf of the sample's colour.
 inline Byte WalkTree(const TDivideNode* nodes, TColorSample v) {
@@ -195,6 +268,40 @@ inline Byte WalkTree(const TDivideNode* nodes, TColorSample v) {
     VX_ASSERT(node.DivideID <= kBlue, kInvalidDivideID);
     const int component = static_cast<int>(v >> (16 - 8 * node.DivideID) & 0xFF);
     k = component <= node.Limit ? node.Lower : node.Upper;
+  }
+}
+
+// Pictures of at least this many pixels map through a table of cells; filling it costs about as
+// much as walking that many pixels.
+constexpr std::int64_t kCellTableFrom = kCellCount;
+
+// For each 5-6-5 cell, the palette index of the leaf the whole cell falls into, or -1 when the
+// tree's thresholds cut through the cell (or the walk meets a node it must not meet): those
+// pixels take the full walk. Every colour of a cell that lies wholly on one side of each
+// threshold on its path takes that same path, so the table gives the walk's own answer.
+void FillCellLeaves(const TDivideNode* nodes, std::int16_t* cellLeaf) {
+  for (std::uint32_t cell = 0; cell < kCellCount; ++cell) {
+    const int low[3] = {static_cast<int>(cell >> 11) * 8, static_cast<int>(cell >> 5 & 63) * 4,
+                        static_cast<int>(cell & 31) * 8};
+    const int high[3] = {low[kRed] + 7, low[kGreen] + 3, low[kBlue] + 7};
+    std::int32_t k = 0;
+    std::int16_t leaf = -1;
+    for (;;) {
+      const TDivideNode& node = nodes[k];
+      if (node.DivideID == kDivideLeaf) {
+        leaf = node.PaletteIndex;
+        break;
+      }
+      if (node.DivideID > kBlue) break;
+      if (high[node.DivideID] <= node.Limit) {
+        k = node.Lower;
+      } else if (low[node.DivideID] > node.Limit) {
+        k = node.Upper;
+      } else {
+        break;
+      }
+    }
+    cellLeaf[cell] = leaf;
   }
 }
 
@@ -218,24 +325,35 @@ void ReduceHigh(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const T
     TColorSample* s = samples.Data();
     for (std::int64_t y = 0; y < shape.rows; ++y) {
       const Byte* p = Source.Bits + y * shape.sourceStride;
-      for (std::int64_t x = 0; x < shape.width; ++x, p += 3) *s++ = SampleOf(p);
+      for (std::int64_t x = 0; x < shape.width; ++x) *s++ = PixelAt<3>(p, x, shape.width);
     }
     std::int32_t nodeCount = 1;  // node 0 is the root
-    DivideColorSamples(samples.Data(), 0, count, 0, depth, palette, entries, Step, nodes,
-                       nodeCount, 0);
+    DivideColorSamples(samples.Data(), 0, count, 0, depth, palette, entries, Step, nodes, nodeCount,
+                       0);
   }
 
-  // Neighbouring pixels often share a colour; they share the walk too.
+  // Neighbouring pixels of one colour share the walk. In larger pictures most pixels find
+  // their leaf through their cell, and only the rest walk.
   TColorSample last = 0xFFFFFFFF;
   Byte lastIndex = 0;
-  MapPixels<ResultBits, 3>(Source, shape, pixels.Bits(), [&](const Byte* p) {
-    const TColorSample v = SampleOf(p);
+  auto walk = [&](TColorSample v) {
     if (v != last) {
       last = v;
       lastIndex = WalkTree(nodes, v);
     }
     return lastIndex;
-  });
+  };
+  if (shape.width * shape.rows < kCellTableFrom) {
+    MapPixels<ResultBits, 3>(Source, shape, pixels.Bits(), walk);
+  } else {
+    WorkArray<std::int16_t> cellLeaf(kCellCount);
+    FillCellLeaves(nodes, cellLeaf.Data());
+    const std::int16_t* leaves = cellLeaf.Data();
+    MapPixels<ResultBits, 3>(Source, shape, pixels.Bits(), [&](TColorSample v) {
+      const std::int16_t leaf = leaves[CellOfSample(v)];
+      return leaf >= 0 ? static_cast<Byte>(leaf) : walk(v);
+    });
+  }
   Commit(Source, Result, ResultBits, palette, entries, pixels);
 }
 
@@ -264,8 +382,7 @@ void ConvertTrueColorTo4BitRGBHigh(const TDIBInfos& Source, TDIBInfos& Result, b
 void Convert8BitRGBTo4BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO,
                              const TProgressStep& Step) {
   const BITMAPINFOHEADER& h = Source.Header;
-  if (h.biBitCount != 8 || h.biCompression != BI_RGB)
-    throw EVxDIBBadDIBType(kMerge.badType);
+  if (h.biBitCount != 8 || h.biCompression != BI_RGB) throw EVxDIBBadDIBType(kMerge.badType);
   const Shape shape = ShapeOf(Source, 8, 4, kMerge.badSource);
   PixelMemory pixels(shape.resultSize, UseFMO);
 
@@ -301,7 +418,7 @@ void Convert8BitRGBTo4BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool Us
   for (std::int32_t k = 0; k < used; ++k)
     map[records[k].Cell] = static_cast<Byte>(records[k].Count);
 
-  MapPixels<4, 1>(Source, shape, pixels.Bits(), [&map](const Byte* p) { return map[*p]; });
+  MapPixels<4, 1>(Source, shape, pixels.Bits(), [&map](std::uint32_t i) { return map[i]; });
   Commit(Source, Result, 4, palette, entries, pixels);
 }
 

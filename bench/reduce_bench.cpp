@@ -56,7 +56,7 @@ void Run(benchmark::State& state, Routine routine, const std::string& name) {
       benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-#define REDUCE_BENCH(routine, picture)                                          \
+#define REDUCE_BENCH(routine, picture) \
   BENCHMARK_CAPTURE(Run, routine##_##picture, routine, #picture)->Unit(benchmark::kMillisecond)
 
 REDUCE_BENCH(ConvertTrueColorTo8BitRGBLow, card24);

@@ -48,8 +48,14 @@ struct Picture {
   Picture(int width, int height, int bitCount) {
     const std::int64_t rows = height < 0 ? -height : height;
     bytes.assign(static_cast<std::size_t>(RowStride(width, bitCount) * rows), 0);
-    infos.Header = {40, width, height, 1, static_cast<std::uint16_t>(bitCount), BI_RGB, 0,
-                    kDefaultPelsPerMeter, kDefaultPelsPerMeter, 0, 7};
+    BITMAPINFOHEADER& h = infos.Header;
+    h.biSize = 40;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<std::uint16_t>(bitCount);
+    h.biXPelsPerMeter = h.biYPelsPerMeter = kDefaultPelsPerMeter;
+    h.biClrImportant = 7;
     // Entries the result does not overwrite must survive as they were.
     for (int i = 0; i < kColorTableEntries; ++i)
       infos.ColorTable[i] = {static_cast<Byte>(i), 0xA5, static_cast<Byte>(255 - i % 256), 0};
@@ -255,16 +261,15 @@ TEST(ColorDivide, SplitComponentByWeightedVariance) {
     int expected;
   };
   const Case cases[] = {
-      {100, 80, 150, kGreen},  // 300, 320, 300
-      {100, 75, 150, kRed},    // 300, 300, 300: ties go to red
-      {10, 60, 100, kGreen},   // 30, 240, 200
-      {0, 0, 0, kRed},
-      {4, 3, 0, kRed},         // 12, 12, 0
-      {4, 0, 6, kRed},         // 12, 0, 12
-      {0, 3, 6, kGreen},       // 0, 12, 12: green before blue
-      {10, 5, 20, kBlue},      // 30, 20, 40
-      {10, 8, 10, kGreen},     // 30, 32, 20
-      {1, 0, 2, kBlue},        // 3, 0, 4
+      {100, 80, 150, kGreen},                   // 300, 320, 300
+      {100, 75, 150, kRed},                     // 300, 300, 300: ties go to red
+      {10, 60, 100, kGreen},                    // 30, 240, 200
+      {0, 0, 0, kRed},        {4, 3, 0, kRed},  // 12, 12, 0
+      {4, 0, 6, kRed},                          // 12, 0, 12
+      {0, 3, 6, kGreen},                        // 0, 12, 12: green before blue
+      {10, 5, 20, kBlue},                       // 30, 20, 40
+      {10, 8, 10, kGreen},                      // 30, 32, 20
+      {1, 0, 2, kBlue},                         // 3, 0, 4
   };
   for (const Case& c : cases) {
     const long double variance[3] = {c.red, c.green, c.blue};
@@ -283,14 +288,17 @@ TEST(ColorDivide, TiedVariancesSplitOnRedThenGreen) {
   };
   const Case cases[] = {
       // red offsets +2 -2 +2 -2 (variance 4), green +3 -1 -1 -1 (variance 3): 12 = 12
-      {"red ties green", {{102, 103, 0, 1, 0}, {98, 99, 0, 1, 1}, {102, 99, 0, 1, 2},
-                          {98, 99, 0, 1, 3}}, {102, 101, 0}},
+      {"red ties green",
+       {{102, 103, 0, 1, 0}, {98, 99, 0, 1, 1}, {102, 99, 0, 1, 2}, {98, 99, 0, 1, 3}},
+       {102, 101, 0}},
       // green variance 3, blue offsets +4 -2 -2 0 (variance 6): 12 = 12
-      {"green ties blue", {{0, 103, 98, 1, 0}, {0, 99, 104, 1, 1}, {0, 99, 98, 1, 2},
-                           {0, 99, 100, 1, 3}}, {0, 103, 98}},
+      {"green ties blue",
+       {{0, 103, 98, 1, 0}, {0, 99, 104, 1, 1}, {0, 99, 98, 1, 2}, {0, 99, 100, 1, 3}},
+       {0, 103, 98}},
       // red variance 4, blue variance 6: 12 = 12
-      {"red ties blue", {{102, 0, 98, 1, 0}, {98, 0, 104, 1, 1}, {102, 0, 98, 1, 2},
-                         {98, 0, 100, 1, 3}}, {102, 0, 98}},
+      {"red ties blue",
+       {{102, 0, 98, 1, 0}, {98, 0, 104, 1, 1}, {102, 0, 98, 1, 2}, {98, 0, 100, 1, 3}},
+       {102, 0, 98}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -311,8 +319,8 @@ TEST(ColorDivide, LeafColoursRoundHalvesToEven) {
     Rgb colour;
   };
   const Case cases[] = {
-      {{{0, 1, 2, 1, 0}, {1, 2, 3, 1, 1}}, {0, 2, 2}},        // 0.5 -> 0, 1.5 -> 2, 2.5 -> 2
-      {{{254, 3, 0, 1, 0}, {255, 4, 1, 3, 1}}, {255, 4, 1}},  // 254.75, 3.75, 0.75
+      {{{0, 1, 2, 1, 0}, {1, 2, 3, 1, 1}}, {0, 2, 2}},           // 0.5 -> 0, 1.5 -> 2, 2.5 -> 2
+      {{{254, 3, 0, 1, 0}, {255, 4, 1, 3, 1}}, {255, 4, 1}},     // 254.75, 3.75, 0.75
       {{{10, 10, 10, 2, 0}, {11, 11, 11, 1, 1}}, {10, 10, 10}},  // 10.33
   };
   for (const Case& c : cases) {
@@ -423,15 +431,7 @@ TEST(Reduce, WrongSourceIsRefusedWithItsMessage) {
   }
 }
 
-Picture Varied24(int width, int height, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<std::vector<Rgb>> rows(static_cast<std::size_t>(height));
-  for (auto& row : rows)
-    for (int x = 0; x < width; ++x)
-      row.push_back({static_cast<int>(random() % 256), static_cast<int>(random() % 256),
-                     static_cast<int>(random() % 256)});
-  return Make24(rows);
-}
+Picture Random24(int width, int height, unsigned seed, int kind);
 
 struct AnyRoutine {
   const char* name;
@@ -445,12 +445,14 @@ const AnyRoutine kAllRoutines[] = {
 };
 
 Picture SourceFor(const AnyRoutine& r) {
-  if (r.sourceBits == 24) return Varied24(9, 7, 5);
+  // Two colours over 20,467 pixels: each cell's packed counter fills and moves on once.
+  if (r.sourceBits == 24) return Random24(211, 97, 11, 3);
   std::vector<Rgb> palette;
   for (int i = 0; i < 256; ++i) palette.push_back({i, (i * 7) % 256, (i * 13) % 256});
   std::vector<std::vector<int>> rows(7);
   for (int y = 0; y < 7; ++y)
-    for (int x = 0; x < 9; ++x) rows[static_cast<std::size_t>(y)].push_back((x * 29 + y * 31) % 256);
+    for (int x = 0; x < 9; ++x)
+      rows[static_cast<std::size_t>(y)].push_back((x * 29 + y * 31) % 256);
   return Make8(rows, palette);
 }
 
@@ -530,8 +532,7 @@ struct Model {
   std::vector<ModelNode> nodes;
   int steps = 0;
 
-  void Divide(std::vector<ModelColor>& v, std::size_t start, std::size_t end, int level,
-              int node) {
+  void Divide(std::vector<ModelColor>& v, std::size_t start, std::size_t end, int level, int node) {
     if (start == end) {
       if (level == depth) {
         ++steps;
@@ -637,7 +638,8 @@ Expected ModelLow(const Picture& p, int depth) {
     records.push_back({{static_cast<int>(c[0] / c[3] + (k >> 11) * 8),
                         static_cast<int>(c[1] / c[3] + ((k >> 5) & 63) * 4),
                         static_cast<int>(c[2] / c[3] + (k & 31) * 8)},
-                       static_cast<long>(c[3]), k});
+                       static_cast<long>(c[3]),
+                       k});
   }
   Model model{depth, false, {}, {}, 0};
   model.Divide(records, 0, records.size(), 0, -1);
@@ -681,7 +683,8 @@ Expected ModelMerge(const Picture& p) {
   for (int i = 0; i < 256; ++i)
     if (counts[static_cast<std::size_t>(i)]) {
       const RGBQUAD& q = p.infos.ColorTable[i];
-      records.push_back({{q.rgbRed, q.rgbGreen, q.rgbBlue}, counts[static_cast<std::size_t>(i)], i});
+      records.push_back(
+          {{q.rgbRed, q.rgbGreen, q.rgbBlue}, counts[static_cast<std::size_t>(i)], i});
     }
   Model model{4, false, {}, {}, 0};
   model.Divide(records, 0, records.size(), 0, -1);
@@ -696,7 +699,8 @@ Expected ModelMerge(const Picture& p) {
 }
 
 // Random pictures: colours over the whole cube (many cells, leaves mixing many colours), from a
-// few dozen colours (fewer colours than entries), and narrow ramps (many near ties).
+// few dozen colours (fewer colours than entries), narrow ramps (many near ties), and two colours
+// over many pixels (cells counted past the point where their packed counters move on).
 Picture Random24(int width, int height, unsigned seed, int kind) {
   std::mt19937 random(seed);
   std::vector<Rgb> few;
@@ -712,7 +716,12 @@ Picture Random24(int width, int height, unsigned seed, int kind) {
           c = {static_cast<int>(random() % 256), static_cast<int>(random() % 256),
                static_cast<int>(random() % 256)};
           break;
-        case 1: c = few[random() % few.size()]; break;
+        case 1:
+          c = few[random() % few.size()];
+          break;
+        case 3:
+          c = few[random() % 2];
+          break;
         default:
           c = {100 + x % 9, 50 + static_cast<int>(random() % 4), 200 + (x + y) % 6};
           break;
@@ -727,8 +736,18 @@ TEST(Reduce, TrueColourFormsMatchThePlainModel) {
     int width, height, kind;
     unsigned seed;
   };
-  const Case cases[] = {{61, 47, 0, 1}, {33, 20, 0, 2}, {17, 9, 1, 3}, {40, 31, 1, 4},
-                        {23, 23, 2, 5}, {1, 1, 0, 6},   {5, 1, 2, 7},   {1, 64, 0, 8}};
+  const Case cases[] = {{61, 47, 0, 1},
+                        {33, 20, 0, 2},
+                        {17, 9, 1, 3},
+                        {40, 31, 1, 4},
+                        {23, 23, 2, 5},
+                        {1, 1, 0, 6},
+                        {5, 1, 2, 7},
+                        {1, 64, 0, 8},
+                        // large enough for the High forms to map most pixels through cells
+                        {301, 220, 0, 9},
+                        {257, 256, 2, 10},
+                        {211, 97, 3, 11}};
   for (const Case& c : cases) {
     const Picture source = Random24(c.width, c.height, c.seed, c.kind);
     const std::vector<Byte> before = source.bytes;
@@ -753,7 +772,7 @@ TEST(Merge8To4, MatchesThePlainModel) {
     for (int i = 0; i < 256; ++i)
       palette.push_back({static_cast<int>(random() % 256), static_cast<int>(random() % 256),
                          static_cast<int>(random() % 256)});
-    palette[5] = palette[6];  // duplicate colours at two positions
+    palette[5] = palette[6];                 // duplicate colours at two positions
     const int used = seed == 11 ? 12 : 256;  // fewer used entries than 16, or all of them
     std::vector<std::vector<int>> rows(19);
     for (auto& row : rows)
@@ -786,12 +805,13 @@ TEST(Reduce, CardFileReducesThroughThePixelFormat) {
   ASSERT_EQ(dib.ColorCount(), static_cast<int>(e.palette.size()));
   for (int i = 0; i < dib.ColorCount(); ++i) {
     const Rgb& c = e.palette[static_cast<std::size_t>(i)];
-    EXPECT_EQ(dib.GetColors(i), ColorValue(static_cast<Byte>(c.r), static_cast<Byte>(c.g),
-                                           static_cast<Byte>(c.b)));
+    EXPECT_EQ(dib.GetColors(i),
+              ColorValue(static_cast<Byte>(c.r), static_cast<Byte>(c.g), static_cast<Byte>(c.b)));
   }
   for (int y = 0; y < 94; ++y)
     for (int x = 0; x < 74; ++x)
-      ASSERT_EQ(dib.GetPixels(x, y), e.indices[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)])
+      ASSERT_EQ(dib.GetPixels(x, y),
+                e.indices[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)])
           << x << "," << y;
 }
 
