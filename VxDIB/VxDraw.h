@@ -21,9 +21,10 @@ void StretchDIBits(TCanvas& Canvas, const TRect& Dest, const TDIBInfos& Infos, T
 void DeleteSharedPalettes();
 
 // While it exists, whatever is drawn on it is in the DIB's pixels at once, without copying.
-// Opening it gives the DIB its own storage; the DIB must keep that picture (no size, format or
-// load change) until the canvas is destroyed. Destroying it announces the DIB's change, so
-// views of the DIB repaint. On 1-, 4- and 8-bit pictures a colour becomes the nearest entry of
+// Opening it gives the DIB its own storage; the DIB must outlive the canvas and keep that
+// picture (no size, format or load change) until the canvas is destroyed. Destroying it
+// announces the DIB's change, so views of the DIB repaint; that runs in a destructor, so the
+// DIB's OnChange handler must not throw. On 1-, 4- and 8-bit pictures a colour becomes the nearest entry of
 // the picture's colour table.
 class TVxDIBCanvas : public TRasterCanvas {
 public:
