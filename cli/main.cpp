@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "CliSupport.h"
+#include "VxLibrary.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
   }
   const std::string command = argv[1];
   const Args args(argv + 2, argv + argc);
+  korvel::InitializeVxDIB();
+  struct Finalize {
+    ~Finalize() { korvel::FinalizeVxDIB(); }
+  } finalize;
   try {
     if (command == "info") return RunInfo(args);
     if (command == "convert") return RunConvert(args);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -25,7 +26,8 @@ struct CliRun {
 };
 
 CliRun RunCli(const std::string& args) {
-  const fs::path err = fs::temp_directory_path() / "korvel_cli_info_test.err";
+  const fs::path err =
+      fs::temp_directory_path() / ("korvel_cli_info_test_" + std::to_string(::getpid()) + ".err");
   const std::string command =
       std::string(KORVEL_BIN_DIR) + "/korvel-cli " + args + " 2>" + err.string();
   CliRun run{};
@@ -36,12 +38,17 @@ CliRun RunCli(const std::string& args) {
   run.status = WEXITSTATUS(::pclose(pipe));
   std::ifstream in(err);
   run.err.assign(std::istreambuf_iterator<char>(in), {});
+  fs::remove(err);
   return run;
 }
 
 class CliTest : public ::testing::Test {
 protected:
-  fs::path dir = fs::temp_directory_path() / "korvel_cli_info_test";
+  // ctest runs the cases of this file in parallel processes: each gets a folder of its own.
+  fs::path dir = fs::temp_directory_path() /
+                 ("korvel_cli_info_test_" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  "_" + std::to_string(::getpid()));
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override { fs::remove_all(dir); }
   std::string Write(const std::string& name, const Bytes& bytes) {
