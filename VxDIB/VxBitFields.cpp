@@ -8,6 +8,25 @@
 
 namespace korvel {
 
+void MasksFromColorTable(const TDIBInfos& infos, std::uint32_t masks[3]) {
+  for (int c = 0; c < 3; ++c) {
+    const RGBQUAD& q = infos.ColorTable[c];
+    masks[c] = q.rgbBlue | q.rgbGreen << 8 | q.rgbRed << 16 |
+               static_cast<std::uint32_t>(q.rgbReserved) << 24;
+  }
+}
+
+void FinishTrueColorInfos(TDIBInfos& infos) {
+  BITMAPINFOHEADER& h = infos.Header;
+  if (h.biCompression == BI_BITFIELDS) {
+    std::memmove(&infos.ColorTable[0], &infos.ColorTable[3], kMaxColors * sizeof(RGBQUAD));
+    std::memset(&infos.ColorTable[kMaxColors], 0, 4 * sizeof(RGBQUAD));
+  }
+  h.biCompression = BI_RGB;
+  h.biBitCount = 24;
+  h.biSizeImage = 0;
+}
+
 BitFieldRows::BitFieldRows(int BitCount, std::int64_t Width, const std::uint32_t Masks[3])
     : bytesPerPixel_(BitCount / 8),
       width_(Width),

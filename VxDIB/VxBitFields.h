@@ -4,11 +4,22 @@
 
 #include <cstdint>
 
+#include "VxDIBTypes.h"
+
 namespace korvel {
 
 // Masks (red, green, blue) of 16- and 32-bit pictures without bit fields: 5-5-5 and 8-8-8.
 inline constexpr std::uint32_t kDefaultMasks16[3] = {0x7C00, 0x03E0, 0x001F};
 inline constexpr std::uint32_t kDefaultMasks32[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+
+// The three masks (red, green, blue) that a bit-field picture carries right after its header,
+// where they were read into the first three colour-table slots.
+void MasksFromColorTable(const TDIBInfos& infos, std::uint32_t masks[3]);
+
+// After the rows of a 16- or 32-bit picture became 24-bit rows: the colour entries that followed
+// the masks of a bit-field picture move to the start of the table, and the header describes the
+// stored 24-bit picture (biClrUsed stays as read).
+void FinishTrueColorInfos(TDIBInfos& infos);
 
 class BitFieldRows {
 public:

@@ -199,21 +199,14 @@ void TVxInternalDIB::LoadFromStream(TStream& Stream) {
     if (h.biCompression == BI_RGB) {
       std::memcpy(masks, bitCount == 16 ? kDefaultMasks16 : kDefaultMasks32, sizeof masks);
     } else if (h.biCompression == BI_BITFIELDS) {
-      for (int c = 0; c < 3; ++c)
-        masks[c] = Le32(reinterpret_cast<const std::uint8_t*>(&infos.ColorTable[c]));
+      MasksFromColorTable(infos, masks);
     }
     if (masks[0] == 0 || masks[1] == 0 || masks[2] == 0) throw EVxDIBInvalidDIB(kMasksInvalid);
     const std::int64_t srcStride = bitCount == 16 ? (h.biWidth * 2LL + 3) / 4 * 4 : h.biWidth * 4LL;
     if (srcStride * rows > Stream.Remaining()) throw EReadError(kReadErrorText);
     PixelMemory pixels(static_cast<std::int32_t>(plainSize), UseFMO);
     Convert16Or32To24(Stream, infos, masks, pixels);
-    if (h.biCompression == BI_BITFIELDS) {
-      std::memmove(&infos.ColorTable[0], &infos.ColorTable[3], kMaxColors * sizeof(RGBQUAD));
-      std::memset(&infos.ColorTable[kMaxColors], 0, 4 * sizeof(RGBQUAD));
-    }
-    h.biCompression = BI_RGB;
-    h.biBitCount = 24;
-    h.biSizeImage = 0;
+    FinishTrueColorInfos(infos);
     pixels.CommitTo(infos);
   }
 

@@ -139,8 +139,7 @@ void ReadBlock(const LockedBlock& block, TDIBInfos& infos, bool useFMO) {
     std::memcpy(masks, bitCount == 16 ? kDefaultMasks16 : kDefaultMasks32, sizeof masks);
   } else {
     // The three values after the header, as far as the header part holds them.
-    for (int c = 0; c < 3; ++c)
-      masks[c] = Le32(reinterpret_cast<const std::uint8_t*>(&infos.ColorTable[c]));
+    MasksFromColorTable(infos, masks);
   }
   if (masks[0] == 0 || masks[1] == 0 || masks[2] == 0) throw EVxDIBInvalidDIB(kMasksInvalid);
   const BitFieldRows converter(bitCount, h.biWidth, masks);
@@ -150,13 +149,7 @@ void ReadBlock(const LockedBlock& block, TDIBInfos& infos, bool useFMO) {
   for (std::int64_t r = 0; r < rows; ++r)
     converter.ConvertRow(pixelData + r * converter.SourceStride(),
                          pixels.Bits() + r * converter.ResultStride());
-  if (h.biCompression == BI_BITFIELDS) {
-    std::memmove(&infos.ColorTable[0], &infos.ColorTable[3], kMaxColors * sizeof(RGBQUAD));
-    std::memset(&infos.ColorTable[kMaxColors], 0, 4 * sizeof(RGBQUAD));
-  }
-  h.biCompression = BI_RGB;
-  h.biBitCount = 24;
-  h.biSizeImage = 0;
+  FinishTrueColorInfos(infos);
   pixels.CommitTo(infos);
 }
 
