@@ -13,6 +13,8 @@ PriceSpinEdit::PriceSpinEdit(QWidget* parent, int minimum, int maximum, int step
     : QAbstractSpinBox(parent), FMinimum(minimum), FMaximum(maximum), FStep(step) {
   lineEdit()->setMaxLength(maxLength);
   lineEdit()->installEventFilter(this);
+  // Files dropped here are meant for the window, which takes drops itself.
+  lineEdit()->setAcceptDrops(false);
   setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
   SetValue(minimum);
 }
@@ -47,23 +49,34 @@ void PriceSpinEdit::focusOutEvent(QFocusEvent* event) {
   QAbstractSpinBox::focusOutEvent(event);
 }
 
+bool PriceSpinEdit::WindowTakesKey(QKeyEvent* key) const {
+  // A key that an enabled command of the window carries (Ctrl+C, Ctrl+V, Ctrl+Z) runs the
+  // command even while the box has the focus; the box edits with it only when the command is off.
+  const QKeySequence pressed(key->keyCombination());
+  for (const QAction* action : window()->actions()) {
+    if (action->isEnabled() && action->shortcut() == pressed) {
+      key->ignore();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PriceSpinEdit::event(QEvent* event) {
+  // The spin box hands this question to its text field directly, past any event filter.
+  if (event->type() == QEvent::ShortcutOverride && WindowTakesKey(static_cast<QKeyEvent*>(event)))
+    return true;
+  return QAbstractSpinBox::event(event);
+}
+
 bool PriceSpinEdit::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
     emit DoubleClicked();
     return true;
   }
-  // A key that an enabled command of the window carries (Ctrl+C, Ctrl+V, Ctrl+Z) runs the
-  // command even while the box has the focus; the box edits with it only when the command is off.
-  if (watched == lineEdit() && event->type() == QEvent::ShortcutOverride) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const QKeySequence pressed(key->keyCombination());
-    for (const QAction* action : window()->actions()) {
-      if (action->isEnabled() && action->shortcut() == pressed) {
-        event->ignore();
-        return true;
-      }
-    }
-  }
+  if (watched == lineEdit() && event->type() == QEvent::ShortcutOverride &&
+      WindowTakesKey(static_cast<QKeyEvent*>(event)))
+    return true;
   return QAbstractSpinBox::eventFilter(watched, event);
 }
 

@@ -6,6 +6,8 @@
 
 #include <QAbstractSpinBox>
 
+class QKeyEvent;
+
 namespace korvel::app {
 
 class PriceSpinEdit : public QAbstractSpinBox {
@@ -29,9 +31,12 @@ signals:
 protected:
   StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
   void focusOutEvent(QFocusEvent* event) override;
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // True (and the key left to the window) when an enabled action of the window carries it.
+  bool WindowTakesKey(QKeyEvent* key) const;
   int Clamp(int value) const;
 
   int FMinimum;

@@ -268,7 +268,12 @@ void ImageCommandsTest::undoShowsTheOriginalWhileSaveWritesTheStamp() {
   WindowFixture w;
   w.OpenCard(w.Write(QStringLiteral("card8.bmp"), CardBmp(8)));
   w.Trigger(QStringLiteral("Draw"));
-  w.Trigger(QStringLiteral("Undo"));
+  // Ctrl+Z means Undo also while the price box has the focus.
+  w.Form1->show();
+  QVERIFY(QTest::qWaitForWindowActive(w.Form1.get()));
+  auto* edit = w.Find<PriceSpinEdit>(QStringLiteral("SpinEdit1"))->findChild<QLineEdit*>();
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
   QVERIFY(!Enabled(w, "Undo"));
   QCOMPARE(Shown(w)->GetPixels(5, 80), 0);
   w.Dialogs.SaveAnswers << w.Path(QStringLiteral("stamped.bmp"));
