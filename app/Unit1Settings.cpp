@@ -24,18 +24,13 @@ QString FromLocalPath(const std::string& Path) {
 void TForm1::LoadSettings() {
   const TIniFile ini(LocalPath(FIniFileName));
   const std::string folder = LocalPath(ExeFolder(FExePath));
-  TImagePaths paths = DefaultImagePaths(folder);
-  try {
-    // Taken as read, also when the place lies on no screen.
-    const int top = ini.ReadInteger(kWindowSection, kTopKey, y());
-    move(x(), top);
-    const int left = ini.ReadInteger(kWindowSection, kLeftKey, x());
-    move(left, y());
-    paths = ReadImagePaths(ini, folder);
-  } catch (const std::exception&) {
-    // A settings file that cannot be read at all (a folder of that name, say) gives the
-    // defaults for whatever was not read yet, like a missing one.
-  }
+  // Taken as read, also when the place lies on no screen. A file that cannot be read at all
+  // (a folder of that name, say) reads as empty, like a missing one.
+  const int top = ini.ReadInteger(kWindowSection, kTopKey, y());
+  move(x(), top);
+  const int left = ini.ReadInteger(kWindowSection, kLeftKey, x());
+  move(left, y());
+  const TImagePaths paths = ReadImagePaths(ini, folder);
   FComposer.FTagImagePath = paths.TagImage;
   FComposer.FFontImagePath = paths.FontImage;
   FComposer.FSOImagePath = paths.SOImage;

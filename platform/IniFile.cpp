@@ -20,7 +20,12 @@ std::vector<Line> ReadLines(const std::string& fileName) {
   std::vector<Line> lines;
   std::ifstream in(fileName, std::ios::binary);
   if (!in) return lines;
-  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string data;
+  try {
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return lines;  // opened but not readable (a folder of that name): read as empty
+  }
   std::size_t start = 0;
   while (start < data.size()) {
     const std::size_t nl = data.find('\n', start);

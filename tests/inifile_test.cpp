@@ -100,6 +100,13 @@ TEST_F(IniFileTest, WriteUpdatesInPlaceAndKeepsEveryOtherLine) {
   EXPECT_EQ(ini.ReadInteger("Window", "Left", 0), -5);
 }
 
+TEST_F(IniFileTest, UnreadableFileReadsAsEmpty) {
+  // A folder where the file should be opens but cannot be read: every key takes its default.
+  const TIniFile folder(dir_.string());
+  EXPECT_EQ(folder.ReadInteger("Window", "Top", 115), 115);
+  EXPECT_EQ(folder.ReadString("ImageFile", "TagImage", "tag00.bmp"), "tag00.bmp");
+}
+
 TEST_F(IniFileTest, FailedWriteRaisesAndLeavesTheFile) {
   Write("[Window]\nTop=1\n");
   TIniFile ini(path_);
