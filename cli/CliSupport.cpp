@@ -11,6 +11,11 @@
 
 namespace korvel::cli {
 
+const std::string& OptionValue(const Args& args, std::size_t& i) {
+  if (i + 1 >= args.size()) throw UsageError{args[i] + " needs a value"};
+  return args[++i];
+}
+
 void ReportError(const std::string& file, const std::string& message) {
   std::cerr << "korvel-cli: " << file << ": " << message << '\n';
 }

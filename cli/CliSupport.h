@@ -21,6 +21,9 @@ struct UsageError {
   std::string message;
 };
 
+// The value that follows the option args[i]; moves i onto it. A missing value is a usage error.
+const std::string& OptionValue(const Args& args, std::size_t& i);
+
 // "korvel-cli: FILE: MESSAGE" on standard error.
 void ReportError(const std::string& file, const std::string& message);
 

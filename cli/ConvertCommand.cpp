@@ -45,10 +45,7 @@ int RunConvert(const Args& args) {
   TColor mono = kWhite;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
-      return args[++i];
-    };
+    auto value = [&]() -> const std::string& { return OptionValue(args, i); };
     if (a == "-o") {
       out = value();
     } else if (a == "--format") {

@@ -51,10 +51,7 @@ StampOptions Parse(const Args& args) {
   StampOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
-      return args[++i];
-    };
+    auto value = [&]() -> const std::string& { return OptionValue(args, i); };
     if (a == "-o") {
       o.out = value();
     } else if (a == "--out-dir") {
