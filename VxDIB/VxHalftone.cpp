@@ -3,6 +3,7 @@
 #include "VxHalftone.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "VxConvert.h"
@@ -64,6 +65,21 @@ bool EntryIs(const RGBQUAD& q, TColor mono) {
 }
 
 // --- Error diffusion ---
+//
+// Each pixel's wanted value per component is its colour less (12 x error above + 12 x error of
+// the pixel just done + 5 x error diagonally behind above) / 32, truncated towards zero. The
+// loop is bound both by that chain from pixel to pixel and by the work per pixel, so it carries
+// the errors in the forms it adds them in:
+// - Errors are kept negated (wanted value less level value): then the truncated quotient adds
+//   to the colour, and the table entry of a pixel is found from its colour and the quotient
+//   without a subtraction on the chain.
+// - The table gives 12 x and 5 x that negated error, so the running term needs no multiply.
+// - While row k runs, the row below gets, per pixel x, the finished sum of the two terms it
+//   takes from row k: 12 x (negated) error at x + 5 x that at the pixel after x in row k's
+//   direction, which is the diagonal of x in the next row, run the other way. The next row loads one
+//   value per component instead of two and adds once.
+// - That carry row is one buffer updated in place: pixel x of a row reads its own entry and
+//   overwrites the entry of the pixel done before it, which nothing reads any more.
 
 // In the colour halftone no error exceeds the widest half step between two levels (32), and
 // the weights sum to 29/32, so wanted values stay within -29..284. The level tables cover
@@ -71,14 +87,19 @@ bool EntryIs(const RGBQUAD& q, TColor mono) {
 constexpr int kSpanOffset = 256;
 constexpr int kSpan = 769;
 
-// For every wanted value v: the level's contribution to the palette index (level number times
-// the component's index weight) and the error left, the level's intensity less v.
-// thresholds[i] is the smallest v that reaches level i + 1.
-struct LevelTable {
-  std::array<Byte, kSpan> index;
-  std::array<std::int16_t, kSpan> error;
+// For one wanted value v of a component: the level's contribution to the palette index (level
+// number times the component's index weight) and the pixel's error, negated (v less the level's
+// intensity) and taken 12 and 5 times, the weights of the two rows' terms. The twelvefold term
+// is on the chain from pixel to pixel, so it is a full int that loads without widening.
+struct alignas(8) LevelEntry {
+  std::int32_t twelve;
+  std::int16_t five;
+  Byte index;
 };
 
+using LevelTable = std::array<LevelEntry, kSpan>;
+
+// thresholds[i] is the smallest v that reaches level i + 1.
 template <std::size_t N>
 constexpr LevelTable MakeLevelTable(const std::array<std::uint8_t, N>& levels,
                                     const std::array<int, N - 1>& thresholds, int weight) {
@@ -87,27 +108,27 @@ constexpr LevelTable MakeLevelTable(const std::array<std::uint8_t, N>& levels,
     const int v = i - kSpanOffset;
     std::size_t level = 0;
     while (level < N - 1 && v >= thresholds[level]) ++level;
-    table.index[i] = static_cast<Byte>(level * weight);
-    table.error[i] = static_cast<std::int16_t>(levels[level] - v);
+    const int negatedError = v - levels[level];
+    table[i] = {12 * negatedError, static_cast<std::int16_t>(5 * negatedError),
+                static_cast<Byte>(level * weight)};
   }
   return table;
 }
 
-constexpr LevelTable kRedTable =
-    MakeLevelTable(kHalftoneRedLevels, std::array<int, 5>{26, 77, 128, 179, 231}, 35);
-constexpr LevelTable kGreenTable =
-    MakeLevelTable(kHalftoneGreenLevels, std::array<int, 6>{22, 64, 107, 150, 193, 234}, 5);
-constexpr LevelTable kBlueTable =
-    MakeLevelTable(kHalftoneBlueLevels, std::array<int, 4>{32, 96, 160, 224}, 1);
-static_assert(kRedTable.index[kSpanOffset + 25] == 0 && kRedTable.index[kSpanOffset + 26] == 35);
-static_assert(kGreenTable.error[kSpanOffset + 233] == 214 - 233 &&
-              kGreenTable.error[kSpanOffset + 234] == 255 - 234);
-static_assert(kBlueTable.index[kSpan - 1] == 4 && kBlueTable.index[0] == 0);
-
-// One entry of an error row: red, green, blue error of one pixel.
-struct TError {
-  std::int16_t c[3];
+// The three tables in one object, so that one register addresses all of them.
+struct LevelTables {
+  LevelTable red, green, blue;
 };
+
+constexpr LevelTables kLevels{
+    MakeLevelTable(kHalftoneRedLevels, std::array<int, 5>{26, 77, 128, 179, 231}, 35),
+    MakeLevelTable(kHalftoneGreenLevels, std::array<int, 6>{22, 64, 107, 150, 193, 234}, 5),
+    MakeLevelTable(kHalftoneBlueLevels, std::array<int, 4>{32, 96, 160, 224}, 1)};
+static_assert(kLevels.red[kSpanOffset + 25].index == 0 &&
+              kLevels.red[kSpanOffset + 26].index == 35);
+static_assert(kLevels.green[kSpanOffset + 233].twelve == 12 * (233 - 214) &&
+              kLevels.green[kSpanOffset + 234].five == 5 * (234 - 255));
+static_assert(kLevels.blue[kSpan - 1].index == 4 && kLevels.blue[0].index == 0);
 
 // Colour of pixel x of a source row as (red, green, blue).
 struct RGB {
@@ -139,96 +160,175 @@ struct PixelReader {
   }
 };
 
-// Quantises a pixel to the halftone palette: writes its index byte, sets its errors.
-struct ColourQuantizer {
+// The terms one quantised pixel passes on, per component: 12 x and 5 x its negated error.
+struct Terms {
+  int twelve[3];
+  int five[3];
+};
+
+// Zeroed heap memory for count values of T, released with the object.
+template <class T>
+class HeapBlock {
+ public:
+  explicit HeapBlock(std::size_t count)
+      : block_(static_cast<T*>(HeapAllocZeroed(count * sizeof(T)))) {}
+  ~HeapBlock() { HeapFree(block_); }
+  HeapBlock(const HeapBlock&) = delete;
+  HeapBlock& operator=(const HeapBlock&) = delete;
+
+  T* Get() const { return block_; }
+
+ private:
+  T* block_;
+};
+
+// A quantiser turns each pixel's wanted values into its result and the terms it passes on.
+// Per row, Target gives the bytes it writes per pixel x, and Finish turns them into the result
+// row once the row is done.
+
+// Quantises a pixel to the halftone palette: the byte of pixel x is its palette index. Carry
+// sums stay within 17 x 32, so 16 bits hold them.
+class ColourQuantizer {
+ public:
   static constexpr int kResultBits = 8;
-  void operator()(int vr, int vg, int vb, int& er, int& eg, int& eb, Byte* out,
-                  std::int32_t x) const {
-    const int ir = vr + kSpanOffset, ig = vg + kSpanOffset, ib = vb + kSpanOffset;
-    out[x] = static_cast<Byte>(kRedTable.index[ir] + kGreenTable.index[ig] + kBlueTable.index[ib]);
-    er = kRedTable.error[ir];
-    eg = kGreenTable.error[ig];
-    eb = kBlueTable.error[ib];
+  using CarryValue = std::int16_t;
+
+  explicit ColourQuantizer(std::int32_t) {}
+  Byte* Target(Byte* resultRow) const { return resultRow; }
+  void Finish(Byte*) const {}
+
+  // color: the pixel's colour; quotients: the truncated (sum of negated terms) / 32, which
+  // added to the colour give the wanted values.
+  Terms operator()(const RGB& color, const int (&quotients)[3], Byte* target,
+                   std::int32_t x) const {
+    const LevelEntry& r = kLevels.red[Position(color.c[0], quotients[0])];
+    const LevelEntry& g = kLevels.green[Position(color.c[1], quotients[1])];
+    const LevelEntry& b = kLevels.blue[Position(color.c[2], quotients[2])];
+    target[x] = static_cast<Byte>(r.index + g.index + b.index);
+    return {{r.twelve, g.twelve, b.twelve}, {r.five, g.five, b.five}};
+  }
+
+ private:
+  // Table position of the wanted value colour + quotient. It is never negative; as unsigned it
+  // indexes without a sign extension on the chain from pixel to pixel.
+  static unsigned Position(int colour, int quotient) {
+    return static_cast<unsigned>(kSpanOffset + colour + quotient);
   }
 };
 
 // Quantises a pixel to black or white by the sum of its wanted components. Errors here are not
-// bounded by a level spacing (a saturated colour keeps pushing one component), but each stays
-// within a few thousand, well inside the 16-bit error rows.
-struct BlackWhiteQuantizer {
-  static constexpr int kResultBits = 1;
-  void operator()(int vr, int vg, int vb, int& er, int& eg, int& eb, Byte* out,
-                  std::int32_t x) const {
-    const bool white = vr + vg + vb >= 384;
-    const int target = white ? 255 : 0;
-    er = target - vr;
-    eg = target - vg;
-    eb = target - vb;
-    if (white) out[x >> 3] |= static_cast<Byte>(0x80 >> (x & 7));
-  }
-};
-
-// Holds two error rows of width + 2 entries from the heap; pixel x uses entry x + 1, so the
-// entries either side of a row stay 0.
-class ErrorRows {
+// bounded by a level spacing (a saturated colour keeps pushing one component): each stays
+// within about 2720, so carry sums need 32 bits.
+//
+// A row first gets one byte per pixel, 1 for white, and is packed to bits when done: cheaper
+// than gathering bits in the serpentine order, and the same bits.
+class BlackWhiteQuantizer {
  public:
-  explicit ErrorRows(std::int32_t width)
-      : entries_(static_cast<std::size_t>(width) + 2),
-        block_(static_cast<TError*>(HeapAllocZeroed(2 * entries_ * sizeof(TError)))) {}
-  ~ErrorRows() { HeapFree(block_); }
-  ErrorRows(const ErrorRows&) = delete;
-  ErrorRows& operator=(const ErrorRows&) = delete;
+  static constexpr int kResultBits = 1;
+  using CarryValue = std::int32_t;
 
-  TError* Previous() const { return block_; }
-  TError* Current() const { return block_ + entries_; }
-  std::size_t Entries() const { return entries_; }
+  // Whole groups of eight; the bytes past the width stay 0, as do the unused low bits they
+  // pack into.
+  explicit BlackWhiteQuantizer(std::int32_t width)
+      : bytes_((static_cast<std::size_t>(width) + 7) / 8), white_(8 * bytes_) {}
+  Byte* Target(Byte*) const { return white_.Get(); }
+
+  void Finish(Byte* resultRow) const {
+    const Byte* white = white_.Get();
+    for (std::size_t i = 0; i < bytes_; ++i, white += 8) {
+      if constexpr (std::endian::native == std::endian::little) {
+        // The eight 0/1 bytes, pixel x at bit 8x of the word; the product gathers bit 8x into
+        // bit 63 - x without carries, so the top byte holds the first pixel at bit 7.
+        std::uint64_t word;
+        std::memcpy(&word, white, 8);
+        resultRow[i] = static_cast<Byte>((word * 0x8040201008040201u) >> 56);
+      } else {
+        unsigned bits = 0;
+        for (int j = 0; j < 8; ++j) bits = bits << 1 | white[j];
+        resultRow[i] = static_cast<Byte>(bits);
+      }
+    }
+  }
+
+  Terms operator()(const RGB& color, const int (&quotients)[3], Byte* target,
+                   std::int32_t x) const {
+    const int vr = color.c[0] + quotients[0];
+    const int vg = color.c[1] + quotients[1];
+    const int vb = color.c[2] + quotients[2];
+    // White when the sum reaches 384: all ones then, else 0. Black or white is close to random
+    // in a picture, so this is arithmetic, not a branch.
+    const int whiteMask = (383 - (vr + vg + vb)) >> 31;
+    target[x] = static_cast<Byte>(whiteMask & 1);
+    // The multiples of the wanted values are formed while the sum is compared; the mask then
+    // takes off the multiples of 255 for white.
+    return {{12 * vr - (whiteMask & 12 * 255), 12 * vg - (whiteMask & 12 * 255),
+             12 * vb - (whiteMask & 12 * 255)},
+            {5 * vr - (whiteMask & 5 * 255), 5 * vg - (whiteMask & 5 * 255),
+             5 * vb - (whiteMask & 5 * 255)}};
+  }
 
  private:
-  std::size_t entries_;
-  TError* block_;
+  std::size_t bytes_;
+  HeapBlock<Byte> white_;
 };
 
-// One row of the diffusion, Step 1 left to right, -1 right to left. The wanted value of each
-// component is its colour less (12 x error above + 12 x error of the pixel just done + 5 x
-// error diagonally behind above) / 32, truncated towards zero.
-template <int Step, class Reader, class Quantizer>
-void DiffuseRow(const Reader& read, const Quantizer& quantize, const Byte* in, Byte* out,
-                std::int32_t width, const TError* previous, TError* current) {
-  // The running errors stay in registers: each pixel waits on the one before.
-  int er = 0, eg = 0, eb = 0;
+// Per pixel, per component, the carry sum the row below takes from the row above (see the top
+// of this section).
+template <class Value>
+struct CarryEntry {
+  Value c[3];
+};
+
+// One row of the diffusion, Step 1 left to right, -1 right to left. carry holds the sums from
+// the row above on entry and the sums for the row below on return; its entries at -1 and width
+// absorb the store a row makes before its first pixel and are never read.
+template <int Step, class Reader, class Quantizer, class Entry>
+void DiffuseRow(const Reader& read, const Quantizer& quantize, const Byte* in, Byte* target,
+                std::int32_t width, Entry* carry) {
+  using Value = typename Quantizer::CarryValue;
+  // 12 x the negated errors of the pixel just done; they stay in registers, since each pixel
+  // waits on the one before.
+  int twelve[3] = {0, 0, 0};
   std::int32_t x = Step > 0 ? 0 : width - 1;
   for (std::int32_t n = 0; n < width; ++n, x += Step) {
     const RGB color = read(in, x);
-    const TError& above = previous[x + 1];
-    const TError& diagonal = previous[x + 1 - Step];
-    const int vr = color.c[0] - (12 * above.c[0] + 12 * er + 5 * diagonal.c[0]) / 32;
-    const int vg = color.c[1] - (12 * above.c[1] + 12 * eg + 5 * diagonal.c[1]) / 32;
-    const int vb = color.c[2] - (12 * above.c[2] + 12 * eb + 5 * diagonal.c[2]) / 32;
-    quantize(vr, vg, vb, er, eg, eb, out, x);
-    current[x + 1] = {{static_cast<std::int16_t>(er), static_cast<std::int16_t>(eg),
-                       static_cast<std::int16_t>(eb)}};
+    const Entry above = carry[x];
+    const int quotients[3] = {(above.c[0] + twelve[0]) / 32, (above.c[1] + twelve[1]) / 32,
+                              (above.c[2] + twelve[2]) / 32};
+    const Terms terms = quantize(color, quotients, target, x);
+    // The pixel before this one is now complete; for the first pixel this lands in a spare.
+    carry[x - Step] = {{static_cast<Value>(twelve[0] + terms.five[0]),
+                        static_cast<Value>(twelve[1] + terms.five[1]),
+                        static_cast<Value>(twelve[2] + terms.five[2])}};
+    twelve[0] = terms.twelve[0];
+    twelve[1] = terms.twelve[1];
+    twelve[2] = terms.twelve[2];
   }
+  // The row's last pixel has no pixel after it.
+  carry[x - Step] = {{static_cast<Value>(twelve[0]), static_cast<Value>(twelve[1]),
+                      static_cast<Value>(twelve[2])}};
 }
 
 // Serpentine error diffusion in storage order: even rows left to right, odd rows right to left.
-// Each row starts from a copy of the errors the row before left.
 template <int SourceBits, class Quantizer>
-void Diffuse(const TDIBInfos& source, TDIBInfos& result, bool useFMO, Quantizer quantize) {
+void Diffuse(const TDIBInfos& source, TDIBInfos& result, bool useFMO) {
   const TConversionShape shape = ShapeOf(source, SourceBits, Quantizer::kResultBits);
   PixelMemory pixels(shape.resultSize, useFMO);
-  ErrorRows errors(shape.width);
+  using Entry = CarryEntry<typename Quantizer::CarryValue>;
+  HeapBlock<Entry> carryBlock(static_cast<std::size_t>(shape.width) + 2);
+  Entry* const carry = carryBlock.Get() + 1;  // pixel x at carry[x], x from -1 to width
+  const Quantizer quantize(shape.width);
   const PixelReader<SourceBits> read(source);
-  TError* const previous = errors.Previous();
-  TError* const current = errors.Current();
 
   const Byte* in = source.Bits;
   Byte* out = pixels.Bits();
   for (std::int64_t k = 0; k < shape.rows; ++k) {
-    std::memcpy(previous, current, errors.Entries() * sizeof(TError));
+    Byte* const target = quantize.Target(out);
     if (k % 2 == 0)
-      DiffuseRow<1>(read, quantize, in, out, shape.width, previous, current);
+      DiffuseRow<1>(read, quantize, in, target, shape.width, carry);
     else
-      DiffuseRow<-1>(read, quantize, in, out, shape.width, previous, current);
+      DiffuseRow<-1>(read, quantize, in, target, shape.width, carry);
+    quantize.Finish(out);
     in += shape.sourceStride;
     out += shape.resultStride;
   }
@@ -236,7 +336,7 @@ void Diffuse(const TDIBInfos& source, TDIBInfos& result, bool useFMO, Quantizer 
 }
 
 template <class Quantizer>
-void DiffuseAnyDepth(const TDIBInfos& source, TDIBInfos& result, bool useFMO, Quantizer quantize,
+void DiffuseAnyDepth(const TDIBInfos& source, TDIBInfos& result, bool useFMO,
                      const char* formatText, const char* bitCountText) {
   const BITMAPINFOHEADER& h = source.Header;
   VX_ASSERT(h.biCompression == BI_RGB, formatText);
@@ -246,16 +346,16 @@ void DiffuseAnyDepth(const TDIBInfos& source, TDIBInfos& result, bool useFMO, Qu
   VX_ASSERT(SourceHoldsRows(source, bits), formatText);
   switch (bits) {
     case 1:
-      Diffuse<1>(source, result, useFMO, quantize);
+      Diffuse<1, Quantizer>(source, result, useFMO);
       break;
     case 4:
-      Diffuse<4>(source, result, useFMO, quantize);
+      Diffuse<4, Quantizer>(source, result, useFMO);
       break;
     case 8:
-      Diffuse<8>(source, result, useFMO, quantize);
+      Diffuse<8, Quantizer>(source, result, useFMO);
       break;
     default:
-      Diffuse<24>(source, result, useFMO, quantize);
+      Diffuse<24, Quantizer>(source, result, useFMO);
       break;
   }
 }
@@ -307,7 +407,7 @@ void Convert4BitRGBTo1BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool Us
 }
 
 void ConvertToHalfTone(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {
-  DiffuseAnyDepth(Source, Result, UseFMO, ColourQuantizer{},
+  DiffuseAnyDepth<ColourQuantizer>(Source, Result, UseFMO,
                   "ConvertToHalfTone: Invalid DIB Format", "ConvertToHalfTone: Invalid Bit Count");
   for (int i = 0; i < kHalftoneColors; ++i)
     Result.ColorTable[i] = {kHalftonePalette[i].blue, kHalftonePalette[i].green,
@@ -316,7 +416,7 @@ void ConvertToHalfTone(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) 
 }
 
 void ConvertToHalfToneBW(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {
-  DiffuseAnyDepth(Source, Result, UseFMO, BlackWhiteQuantizer{},
+  DiffuseAnyDepth<BlackWhiteQuantizer>(Source, Result, UseFMO,
                   "ConvertToHalfToneBW: Invalid DIB Format",
                   "ConvertToHalfToneBW: Invalid Bit Count");
   SetBlackWhitePalette(Result);
