@@ -2,6 +2,8 @@
 // exact bytes of the writer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
 #include <filesystem>
 
@@ -384,7 +386,8 @@ TEST(BmpFiles, FileErrorsNameTheFile) {
     EXPECT_NE(std::string(e.what()).find("/nonexistent/out.bmp"), std::string::npos);
   }
 
-  const auto path = std::filesystem::temp_directory_path() / "korvel_bmpfile_test.bmp";
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("korvel_bmpfile_test_" + std::to_string(::getpid()) + ".bmp");
   LoadBytes(dib, BuildBmp(Card8()));
   dib.SaveToFile(path.string());
   TVxDIB back;
