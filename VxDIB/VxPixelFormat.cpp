@@ -149,6 +149,8 @@ TVxPixelFormat TVxInternalDIB::GetPixelFormat() const {
 
 void TVxInternalDIB::SetPixelFormat(TVxPixelFormat Request, std::uint8_t ReductionMode,
                                     const TProgressStep& Step, TColor Mono) {
+  // The UpdatePalette that ends every conversion needs a sole owner; checked first, so that
+  // pixels other objects still show are never replaced.
   VX_ASSERT(RefCount == 1, "TVxInternalDIB.UpdatePalette: RefCount Must be 1");
   const TVxPixelFormat current = GetPixelFormat();
   Chain chain{};
