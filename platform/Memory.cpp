@@ -1,5 +1,9 @@
 #include "Memory.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -18,6 +22,38 @@ struct FileMapping {
   void* memory;
   bool mapped;
 };
+
+// Large mappings (a photograph's pixels, or a conversion's result) are written whole right after
+// they are made. They get their own pages, aligned to and asking for 2 MB huge pages, so that
+// filling 36 MB costs a few dozen page faults instead of some nine thousand. Small ones come from
+// the heap, which reuses memory.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kOwnPagesFrom = 2 * kHugePage;
+
+void* MappingMemory(std::size_t size) {
+  if (size < kOwnPagesFrom) return std::calloc(size ? size : 1, 1);
+  const std::size_t length = size + kHugePage;
+  void* raw = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  // Keep the 2 MB-aligned part and give the ends back.
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) ::munmap(raw, aligned - start);
+  const std::uintptr_t end = start + length;
+  const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t used = aligned + (size + pageSize - 1) / pageSize * pageSize;
+  if (end > used) ::munmap(reinterpret_cast<void*>(used), end - used);
+  void* memory = reinterpret_cast<void*>(aligned);
+  ::madvise(memory, size, MADV_HUGEPAGE);  // a hint: without huge pages it works all the same
+  return memory;
+}
+
+void FreeMappingMemory(void* memory, std::size_t size) {
+  if (size < kOwnPagesFrom)
+    std::free(memory);
+  else
+    ::munmap(memory, size);
+}
 
 struct GlobalBlock {
   std::size_t size;
@@ -57,7 +93,7 @@ THandle CreateFileMapping(std::size_t size) {
   if (AllocationSeam::Next()) return 0;
   auto* mapping = new (std::nothrow) FileMapping{size, nullptr, false};
   if (!mapping) return 0;
-  mapping->memory = std::calloc(size ? size : 1, 1);
+  mapping->memory = MappingMemory(size);
   if (!mapping->memory) {
     delete mapping;
     return 0;
@@ -85,7 +121,7 @@ bool UnmapViewOfFile(void* view) {
 bool CloseHandle(THandle handle) {
   auto* mapping = reinterpret_cast<FileMapping*>(handle);
   if (!mapping) return false;
-  std::free(mapping->memory);
+  FreeMappingMemory(mapping->memory, mapping->size);
   delete mapping;
   --gLive.fileMappings;
   return true;

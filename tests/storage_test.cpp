@@ -123,10 +123,17 @@ TEST(Storage, GetMemoryFailuresRaiseTheirMessagesAndLeakNothing) {
   EXPECT_EQ(LiveMemory().fileMappings, before.fileMappings);
   EXPECT_EQ(LiveMemory().heapBlocks, before.heapBlocks);
 
-  GetMemory(16, handle, bits, true);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(bits[i], 0);
-  ReleaseMemory(handle, bits, true);
-  EXPECT_EQ(LiveMemory().fileMappings, before.fileMappings);
+  // Small mappings come from the heap, large ones have pages of their own: both start zeroed
+  // and are released whole.
+  for (std::int32_t size : {16, 5 << 20, (5 << 20) + 3}) {
+    GetMemory(size, handle, bits, true);
+    EXPECT_EQ(bits[0], 0);
+    EXPECT_EQ(bits[size / 2], 0);
+    EXPECT_EQ(bits[size - 1], 0);
+    bits[size - 1] = 1;
+    ReleaseMemory(handle, bits, true);
+    EXPECT_EQ(LiveMemory().fileMappings, before.fileMappings);
+  }
 }
 
 TEST(Storage, MaskShiftBringsMaskIntoTopByte) {
