@@ -6,8 +6,13 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "Errors.h"
+#include "Memory.h"
 #include "VxDIBTypes.h"
 #include "VxStorage.h"
 
@@ -110,6 +115,58 @@ inline std::vector<std::uint8_t> RowBytes(const TDIBInfos& d, std::int64_t k) {
 
 inline bool SameHeader(const BITMAPINFOHEADER& a, const BITMAPINFOHEADER& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Which errors a failed allocation may raise.
+enum class FailureKinds {
+  // The out-of-memory error for heap memory, the out-of-resources error for mappings.
+  ByMemoryKind,
+  // The out-of-memory error (work buffers come from the heap), or for mappings also the
+  // out-of-resources error.
+  HeapOrMapping,
+};
+
+// Runs run(source, result, useFMO) once to count its allocations, then fails each of them in
+// turn: the error passes on, nothing stays allocated, the result stays empty, and the source,
+// record and pixels, is as it was.
+template <class Run>
+void ExpectEachFailedAllocationLeavesNothing(const std::string& name, const OwnedInfos& source,
+                                             bool useFMO, FailureKinds kinds, Run run) {
+  long allocations = 0;
+  {
+    OwnedInfos done;
+    done.useFMO = useFMO;
+    AllocationSeam::Reset();
+    run(source.infos, done.infos, useFMO);
+    allocations = AllocationSeam::Count();
+  }
+  ASSERT_GE(allocations, 1);
+  for (long failAt = 1; failAt <= allocations; ++failAt) {
+    SCOPED_TRACE(name + " allocation " + std::to_string(failAt) + (useFMO ? " mapping" : " heap"));
+    OwnedInfos result;
+    const TDIBInfos before = source.infos;
+    const std::vector<std::uint8_t> pixels(before.Bits, before.Bits + before.BitsSize);
+    const MemoryCounters live = LiveMemory();
+    AllocationSeam::FailAt(failAt);
+    try {
+      run(source.infos, result.infos, useFMO);
+      ADD_FAILURE() << "no error";
+    } catch (const EOutOfMemory&) {
+      if (kinds == FailureKinds::ByMemoryKind) {
+        EXPECT_FALSE(useFMO);
+      }
+    } catch (const EOutOfResources&) {
+      EXPECT_TRUE(useFMO);
+    }
+    AllocationSeam::Reset();
+    const MemoryCounters after = LiveMemory();
+    EXPECT_EQ(after.heapBlocks, live.heapBlocks);
+    EXPECT_EQ(after.fileMappings, live.fileMappings);
+    EXPECT_EQ(after.mappedViews, live.mappedViews);
+    EXPECT_EQ(result.infos.Bits, nullptr);
+    EXPECT_EQ(std::memcmp(&source.infos, &before, sizeof before), 0);
+    EXPECT_EQ(std::vector<std::uint8_t>(before.Bits, before.Bits + before.BitsSize), pixels);
+  }
 }
 
 }  // namespace korvel::test

@@ -235,36 +235,8 @@ TEST(Expand, FailedAllocationLeavesNothingBehind) {
     for (bool useFMO : {false, true}) {
       OwnedInfos source;
       MakePicture(source, 11, 5, e.sourceBits, [](std::int32_t x, std::int64_t) { return x & 1u; });
-      long allocations = 0;
-      {
-        OwnedInfos done;
-        done.useFMO = useFMO;
-        AllocationSeam::Reset();
-        e.routine(source.infos, done.infos, useFMO);
-        allocations = AllocationSeam::Count();
-      }
-      ASSERT_GE(allocations, 1);
-      for (long failAt = 1; failAt <= allocations; ++failAt) {
-        SCOPED_TRACE(std::string(e.name) + " allocation " + std::to_string(failAt) +
-                     (useFMO ? " mapping" : " heap"));
-        OwnedInfos result;
-        const TDIBInfos before = source.infos;
-        const Bytes pixels(before.Bits, before.Bits + before.BitsSize);
-        const MemoryCounters live = LiveMemory();
-        AllocationSeam::FailAt(failAt);
-        if (useFMO)
-          EXPECT_THROW(e.routine(source.infos, result.infos, true), EOutOfResources);
-        else
-          EXPECT_THROW(e.routine(source.infos, result.infos, false), EOutOfMemory);
-        AllocationSeam::Reset();
-        const MemoryCounters after = LiveMemory();
-        EXPECT_EQ(after.heapBlocks, live.heapBlocks);
-        EXPECT_EQ(after.fileMappings, live.fileMappings);
-        EXPECT_EQ(after.mappedViews, live.mappedViews);
-        EXPECT_EQ(result.infos.Bits, nullptr);
-        EXPECT_EQ(std::memcmp(&source.infos, &before, sizeof before), 0);
-        EXPECT_EQ(Bytes(before.Bits, before.Bits + before.BitsSize), pixels);
-      }
+      ExpectEachFailedAllocationLeavesNothing(e.name, source, useFMO, FailureKinds::ByMemoryKind,
+                                              e.routine);
     }
   }
 }

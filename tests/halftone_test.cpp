@@ -229,39 +229,8 @@ TEST(ToOneBit, FailedAllocationLeavesNothingBehind) {
     for (bool useFMO : {false, true}) {
       OwnedInfos source;
       MakePicture(source, 13, 4, bits, [](std::int32_t x, std::int64_t) { return x * 0x10203u; });
-      long allocations = 0;
-      {
-        OwnedInfos done;
-        done.useFMO = useFMO;
-        AllocationSeam::Reset();
-        r.run(source.infos, done.infos, useFMO);
-        allocations = AllocationSeam::Count();
-      }
-      ASSERT_GE(allocations, 1);
-      for (long failAt = 1; failAt <= allocations; ++failAt) {
-        SCOPED_TRACE(std::string(r.name) + " allocation " + std::to_string(failAt) +
-                     (useFMO ? " mapping" : " heap"));
-        OwnedInfos result;
-        const TDIBInfos before = source.infos;
-        const Bytes pixels(before.Bits, before.Bits + before.BitsSize);
-        const MemoryCounters live = LiveMemory();
-        AllocationSeam::FailAt(failAt);
-        try {
-          r.run(source.infos, result.infos, useFMO);
-          ADD_FAILURE() << "no error";
-        } catch (const EOutOfMemory&) {
-        } catch (const EOutOfResources&) {
-          EXPECT_TRUE(useFMO);
-        }
-        AllocationSeam::Reset();
-        const MemoryCounters after = LiveMemory();
-        EXPECT_EQ(after.heapBlocks, live.heapBlocks);
-        EXPECT_EQ(after.fileMappings, live.fileMappings);
-        EXPECT_EQ(after.mappedViews, live.mappedViews);
-        EXPECT_EQ(result.infos.Bits, nullptr);
-        EXPECT_EQ(std::memcmp(&source.infos, &before, sizeof before), 0);
-        EXPECT_EQ(Bytes(before.Bits, before.Bits + before.BitsSize), pixels);
-      }
+      ExpectEachFailedAllocationLeavesNothing(r.name, source, useFMO, FailureKinds::HeapOrMapping,
+                                              r.run);
     }
   }
 }
