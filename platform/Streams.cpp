@@ -33,7 +33,7 @@ void TStream::WriteBuffer(const void* buffer, std::size_t count) {
 }
 
 void TStream::Skip(std::int64_t count) {
-  if (count < 0 || count > Remaining()) throw EReadError(kReadErrorText);
+  if (count < 0) throw EReadError(kReadErrorText);
   Seek(count, TSeekOrigin::soCurrent);
 }
 

@@ -28,7 +28,8 @@ public:
 
   void ReadBuffer(void* buffer, std::size_t count);
   void WriteBuffer(const void* buffer, std::size_t count);
-  // Relative skip forward that must stay inside the data, like reading the bytes.
+  // Relative seek forward. Like any seek it may pass the end of the data: the read that follows
+  // fails, so a header's later checks still run before the missing bytes are noticed.
   void Skip(std::int64_t count);
 };
 

@@ -291,7 +291,13 @@ std::vector<Refusal> Refusals() {
   add("huge claim, tiny file", [](BmpSpec& s) { s.width = 20000; s.height = 20000; }, nullptr);
   add("truncated pixels", [](BmpSpec& s) { s.pixels.resize(7000); }, nullptr);
   add("truncated colour table", [](BmpSpec& s) { s.colors.resize(100); s.pixels.clear(); }, nullptr);
-  add("colour count beyond the file", [](BmpSpec& s) { s.clrUsed = 0x40000000; }, nullptr);
+  // Skipping past the end of the data is a seek, not a read: the header's checks come first.
+  add("colour count beyond the file", [](BmpSpec& s) { s.clrUsed = 0x40000000; },
+      "TVxInternalDIB.LoadFromFile: bfOffBits is too small");
+  add("width 0, pixels beyond the file",
+      [](BmpSpec& s) { s.width = 0; s.pixels.clear(); s.bfOffBits = 100000; },
+      "TVxInternalDIB.LoadFromStream: Invalid Width or Height");
+  add("pixels beyond the file", [](BmpSpec& s) { s.bfOffBits = 100000; }, nullptr);
 
   BmpSpec s16 = Pixel16(0, BI_BITFIELDS, {0xF800, 0x07E0, 0});
   r.push_back({"blue mask 0", s16, "TVxInternalDIB.LoadFromStream: Invalid Masks"});
@@ -299,6 +305,10 @@ std::vector<Refusal> Refusals() {
   s32.bitCount = 32;
   r.push_back({"32-bit blue mask 0", s32, "TVxInternalDIB.LoadFromStream: Invalid Masks"});
   r.push_back({"16-bit RLE has no masks", Pixel16(0, BI_RLE8),
+               "TVxInternalDIB.LoadFromStream: Invalid Masks"});
+  BmpSpec rleFar = Pixel16(0, BI_RLE8);
+  rleFar.bfOffBits = 100000;
+  r.push_back({"16-bit RLE, pixels beyond the file", rleFar,
                "TVxInternalDIB.LoadFromStream: Invalid Masks"});
   BmpSpec short16 = Pixel16(0);
   short16.height = 2;
