@@ -142,6 +142,27 @@ TEST(DIBPalette, SetPaletteTakesTheHandleOver) {
   EXPECT_EQ(LivePalettes(), base);
 }
 
+TEST(DIBPalette, SetPaletteRefusesHandlesThatAreNotPalettes) {
+  TVxDIB dib;
+  LoadBytes(dib, test::BuildBmp(Indexed8(2, 2, {0, 1, 2, 3})));
+  const TPaletteEntry red{255, 0, 0, 0};
+  const THandle deleted = CreatePalette(&red, 1);
+  ASSERT_TRUE(DeleteObject(deleted));
+  EXPECT_FALSE(DeleteObject(deleted));
+  for (const THandle handle : {deleted, THandle{0x1000}}) {
+    int changes = 0;
+    dib.OnChange = [&](TGraphic*) { ++changes; };
+    try {
+      dib.SetPalette(handle);
+      ADD_FAILURE() << handle;
+    } catch (const EVxDIBInvalidPalette& e) {
+      EXPECT_STREQ(e.what(), "TVxDIB.SetPalette: Invalid Palette");
+    }
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(dib.ColorCount(), 4);
+  }
+}
+
 TEST(DIBPalette, HandlesWithAnOwnerAreReadButNotTakenOver) {
   DeleteSharedPalettes();
   const long base = LivePalettes();
