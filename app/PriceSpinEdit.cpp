@@ -39,8 +39,13 @@ void PriceSpinEdit::stepBy(int steps) {
 
 QValidator::State PriceSpinEdit::validate(QString& input, int&) const {
   const auto separator = QLocale().decimalPoint();
-  for (const auto c : input)
-    if (!c.isDigit() && c != u'+' && c != u'-' && QString(c) != separator) return QValidator::Invalid;
+  for (auto& c : input) {
+    // A Japanese input method types full-width digits: they become the digits they stand for,
+    // so the box holds a number that Draw reads. Other scripts' digits are refused.
+    if (c >= u'\uFF10' && c <= u'\uFF19') c = QChar(u'0' + (c.unicode() - 0xFF10));
+    const bool digit = c >= u'0' && c <= u'9';
+    if (!digit && c != u'+' && c != u'-' && QString(c) != separator) return QValidator::Invalid;
+  }
   return QValidator::Acceptable;
 }
 

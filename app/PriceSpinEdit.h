@@ -1,7 +1,8 @@
 // The price box: an integer spin box that, unlike QSpinBox, keeps whatever the user typed until
-// it loses the focus. Typing accepts digits, the plus and minus signs and the decimal separator;
-// the arrows and the up and down keys add or subtract the step and clamp the result; leaving the
-// box clamps an out-of-range value; a double-click sets the minimum.
+// it loses the focus. Typing accepts digits (full-width ones become plain digits), the plus and
+// minus signs and the decimal separator; the arrows and the up and down keys add or subtract the
+// step and clamp the result; leaving the box clamps an out-of-range value; a double-click sets
+// the minimum.
 #pragma once
 
 #include <QAbstractSpinBox>

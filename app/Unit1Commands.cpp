@@ -134,10 +134,11 @@ void TForm1::DrawExecute() {
 
 void TForm1::AcceptImage() {
   TAcceptHooks hooks;
-  hooks.ShowAsLoaded = [this](TVxPixelFormat loaded) {
+  hooks.ShowAsLoaded = [this] {
     OpenImage->Show(FComposer.FOriginalDIB);
     StaticText1->setText(QString::fromStdString(FComposer.FSourceName));
-    StaticText5->setText(QString::fromStdString(PixelFormatText(loaded)));
+    StaticText5->setText(
+        QString::fromStdString(PixelFormatText(FComposer.FOriginalDIB.GetPixelFormat())));
   };
   hooks.ShowColorModes = [this](bool anyColorAvailable) {
     RadioButton5->setEnabled(anyColorAvailable);

@@ -32,7 +32,7 @@ TAcceptResult TCardComposer::AcceptImage(const TAcceptHooks& Hooks) {
     result.Message = kNotCardSizeText;
     return result;
   }
-  if (Hooks.ShowAsLoaded) Hooks.ShowAsLoaded(FOriginalDIB.GetPixelFormat());
+  if (Hooks.ShowAsLoaded) Hooks.ShowAsLoaded();
   result.LoadedFormat = ShowImageFormat();
   result.AnyColorAvailable = FOriginalDIB.GetBitCount() == 4;
   if (Hooks.ShowColorModes) Hooks.ShowColorModes(result.AnyColorAvailable);

@@ -29,8 +29,9 @@ struct TIndexPair {
 // The window's own steps inside AcceptImage, each optional.
 struct TAcceptHooks {
   // After the size check, before anything changes: show the picture as loaded, its source and
-  // the text of its format as loaded.
-  std::function<void(TVxPixelFormat LoadedFormat)> ShowAsLoaded;
+  // the text of its format as loaded, in that order (a header of no known format fails on the
+  // last step, with the picture and its source already on screen).
+  std::function<void()> ShowAsLoaded;
   // After a 24-bit picture was reduced, before the scans: whether the picture now has 4 bits
   // per pixel, which makes the any-colour mode and the palette window available.
   std::function<void(bool AnyColorAvailable)> ShowColorModes;

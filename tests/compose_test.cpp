@@ -427,7 +427,7 @@ TEST_F(ComposerTest, AcceptPublishesThePairs) {
   composer_.FPickedIndexLow = 9;
   std::vector<std::string> steps;
   const TAcceptResult r = composer_.AcceptImage(
-      {[&](TVxPixelFormat f) { steps.push_back("shown " + PixelFormatText(f)); },
+      {[&] { steps.push_back("shown " + PixelFormatText(composer_.FOriginalDIB.GetPixelFormat())); },
        [&](bool any) { steps.push_back(any ? "any colour" : "no any colour"); }});
   ASSERT_TRUE(r.Accepted);
   EXPECT_EQ(r.LoadedFormat, vxPf4Bit);
@@ -451,7 +451,7 @@ TEST_F(ComposerTest, WrongSizeChangesNothing) {
   for (const auto& [w, h] : {std::pair{73, 94}, std::pair{74, 95}, std::pair{94, 74}}) {
     MakePicture(composer_.FOriginalDIB, 8, {kWhite}, [](int, int) { return 3; }, w, h);
     bool shown = false;
-    const TAcceptResult r = composer_.AcceptImage({[&](TVxPixelFormat) { shown = true; }, {}});
+    const TAcceptResult r = composer_.AcceptImage({[&] { shown = true; }, {}});
     EXPECT_FALSE(r.Accepted);
     EXPECT_EQ(r.Message, "画像がカードサイズではありません");
     EXPECT_FALSE(shown);
@@ -468,7 +468,7 @@ TEST_F(ComposerTest, TrueColorCardIsReducedBeforeTheScans) {
   });
   int bitsWhenShown = 0;
   const TAcceptResult r = composer_.AcceptImage(
-      {[&](TVxPixelFormat) { bitsWhenShown = composer_.FOriginalDIB.GetBitCount(); }, {}});
+      {[&] { bitsWhenShown = composer_.FOriginalDIB.GetBitCount(); }, {}});
   ASSERT_TRUE(r.Accepted);
   EXPECT_EQ(bitsWhenShown, 24);
   EXPECT_EQ(r.LoadedFormat, vxPf24Bit);

@@ -181,6 +181,16 @@ void ImageCommandsTest::unreadableFileIsReportedByTheErrorDisplay() {
   QVERIFY2(w.Dialogs.Errors[1].Text.startsWith(QStringLiteral("TVxInternalDIB.")),
            qPrintable(w.Dialogs.Errors[1].Text));
   QCOMPARE(w.Info(), card);
+
+  // A header of no known pixel format loads, but its format cannot be named: by then the new
+  // picture and its source are on screen. (")" sorts before ".": no full stop is added.)
+  Bytes rle4Header8 = CardBmp(8);
+  rle4Header8[30] = 2;  // 8 bits per pixel, run-length encoded as 4-bit data
+  const QString odd = w.Write(QStringLiteral("odd.bmp"), rle4Header8);
+  w.OpenCard(odd);
+  QCOMPARE(w.Dialogs.Errors.size(), std::size_t{3});
+  QCOMPARE(w.Dialogs.Errors[2].Text, QStringLiteral("TVxInternalDIB.GetPixelFormat: Invalid DIB(8Bit)"));
+  QCOMPARE(w.Info(), odd);
 }
 
 void ImageCommandsTest::rleCardFailsInTheScanAndKeepsCommandsAsTheyWere() {

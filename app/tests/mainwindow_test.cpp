@@ -2,6 +2,7 @@
 // actions, menus and hints, the price box.
 #include <QAction>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -285,6 +286,19 @@ void MainWindowTest::priceBoxStepsClampsAndClears() {
   QCOMPARE(spin->Value(), -12);  // held as typed while the box has the focus
   w.Find<QPushButton>(QStringLiteral("Button3"))->setFocus();
   QCOMPARE(spin->Value(), 0);  // clamped when it loses the focus
+
+  // Full-width digits, as an input method types them, are the digits they stand for; other
+  // scripts' digits are refused.
+  spin->setFocus();
+  edit->clear();
+  for (const QString& commit : {QStringLiteral("\uFF11\uFF12"), QStringLiteral("\u0663"),
+                               QStringLiteral("\uFF13")}) {
+    QInputMethodEvent typed;
+    typed.setCommitString(commit);
+    QApplication::sendEvent(edit, &typed);
+  }
+  QCOMPARE(edit->text(), QStringLiteral("123"));
+  QCOMPARE(spin->Value(), 123);
 
   edit->setText(QStringLiteral("1234"));
   QTest::mouseDClick(edit, Qt::LeftButton);
