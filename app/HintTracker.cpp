@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QVariant>
 #include <QWidget>
@@ -54,6 +55,8 @@ HintTracker::HintTracker(QWidget* root) : QObject(root), FRoot(root) {
 HintTracker::~HintTracker() { qApp->removeEventFilter(this); }
 
 void HintTracker::Track(QMenu* menu) {
+  FMenus.insert(menu);
+  connect(menu, &QObject::destroyed, this, [this, menu] { FMenus.remove(menu); });
   connect(menu, &QMenu::hovered, this,
           [this](QAction* action) { SetCurrent(LongHint(HintOf(action))); });
   connect(menu, &QMenu::aboutToHide, this, [this] { SetCurrent({}); });
@@ -67,6 +70,15 @@ void HintTracker::SetCurrent(const QString& longHint) {
 
 bool HintTracker::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();
+  // A disabled item is highlighted under the mouse too, but the menu reports no hover for it:
+  // the item under the mouse is looked up here.
+  if (type == QEvent::MouseMove) {
+    if (auto* menu = qobject_cast<QMenu*>(watched); menu && FMenus.contains(menu)) {
+      const auto* move = static_cast<QMouseEvent*>(event);
+      SetCurrent(LongHint(HintOf(menu->actionAt(move->position().toPoint()))));
+    }
+    return false;
+  }
   if (type != QEvent::Enter && type != QEvent::Leave) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   // Menus report through Track; only the controls of the root's window count here.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class QAction;
@@ -48,6 +49,7 @@ protected:
 private:
   QWidget* FRoot;
   QString FCurrent;
+  QSet<QMenu*> FMenus;
 };
 
 }  // namespace korvel::app

@@ -253,6 +253,22 @@ void MainWindowTest::menuHighlightShowsItsHint() {
   auto* file = w.Find<QMenu>(QStringLiteral("File1"));
   emit file->hovered(w.Action(QStringLiteral("Exit1")));
   QCOMPARE(w.Status(), QStringLiteral("アプリケーションを終了"));
+
+  // Save is disabled with no picture; the mouse over it still shows its hint.
+  QVERIFY(!w.Action(QStringLiteral("Save"))->isEnabled());
+  file->popup(QPoint(0, 0));
+  QVERIFY(QTest::qWaitForWindowExposed(file));
+  const auto moveOnto = [&](const QString& name) {
+    const QPoint at = file->actionGeometry(w.Action(name)).center();
+    QMouseEvent move(QEvent::MouseMove, at, file->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(file, &move);
+  };
+  moveOnto(QStringLiteral("Open"));
+  QCOMPARE(w.Status(), QStringLiteral("既存のファイルを開く"));
+  moveOnto(QStringLiteral("Save"));
+  QCOMPARE(w.Status(), QStringLiteral("画像をファイルに保存する"));
+  file->hide();
 }
 
 void MainWindowTest::priceBoxStepsClampsAndClears() {
