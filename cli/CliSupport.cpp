@@ -25,7 +25,16 @@ void SaveAtomically(TVxDIB& dib, const std::string& path) {
   std::filesystem::path temp = target;
   temp += ".tmp-" + std::to_string(::getpid());
   try {
-    dib.SaveToFile(temp.string());
+    try {
+      dib.SaveToFile(temp.string());
+    } catch (const EFCreateError& e) {
+      // The temporary file is ours; the user asked for the target, so the message names it.
+      std::string message = e.Message();
+      const std::string quotedTemp = '"' + temp.string() + '"';
+      if (const auto at = message.find(quotedTemp); at != std::string::npos)
+        message.replace(at, quotedTemp.size(), '"' + path + '"');
+      throw EFCreateError(message);
+    }
     std::filesystem::rename(temp, target);
   } catch (const std::filesystem::filesystem_error& e) {
     std::error_code ignored;

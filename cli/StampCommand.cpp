@@ -107,6 +107,16 @@ int RunStamp(const Args& args) {
     if (!outputs.insert(OutputPath(o, card)).second)
       throw UsageError{"two cards would be written to " + OutputPath(o, card)};
 
+  // The output folder is made when missing; a folder that cannot be made fails the whole call.
+  if (!o.outDir.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(o.outDir, error);
+    if (error) {
+      ReportError(o.outDir, "Cannot create folder \"" + o.outDir + "\". " + error.message());
+      return kInputFailed;
+    }
+  }
+
   // Mask paths: the flags, else the window's settings file beside the executables, else the
   // executables' folder.
   const std::string folder = ExecutableFolder();

@@ -126,7 +126,8 @@ TEST_F(CliTest, ConvertLoadsAndSavesAndNeverLeavesAPartialFile) {
   const std::string missing = (dir / "no" / "out.bmp").string();
   const CliRun failed = RunCli("convert " + in + " -o " + missing);
   EXPECT_EQ(failed.status, 1);
-  EXPECT_NE(failed.err.find("korvel-cli: " + missing + ": Cannot create file"), std::string::npos)
+  EXPECT_NE(failed.err.find("korvel-cli: " + missing + ": Cannot create file \"" + missing + "\""),
+            std::string::npos)
       << failed.err;
   for (const auto& entry : fs::directory_iterator(dir))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);

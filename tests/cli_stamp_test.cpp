@@ -69,8 +69,7 @@ protected:
 };
 
 TEST_F(CliStampTest, StampsABatchAsTheWindowWould) {
-  const std::string out = File("out");
-  fs::create_directory(out);
+  const std::string out = File("out/new");  // the output folder is made
   std::vector<std::string> args = {kData + "samples/card4.bmp", kData + "samples/card8.bmp",
                                    kData + "samples/card24.bmp", "--out-dir", out, "--price", "1280"};
   const auto masks = Masks();
@@ -164,7 +163,17 @@ TEST_F(CliStampTest, UnreadableMaskAndUnwritableOutputNameTheFile) {
   const std::string target = File("no-such-folder/o.bmp");
   r = Run({card, "-o", target, "--tag", kData + "tag00.bmp", "--font", kData + "font00.bmp"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("korvel-cli: " + target + ": Cannot create file", 0), 0u) << r.err;
+  // The message names the file asked for, not the temporary file written first.
+  EXPECT_EQ(r.err, "korvel-cli: " + target + ": Cannot create file \"" + target +
+                       "\". No such file or directory\n");
+  EXPECT_EQ(r.out, "");
+
+  // An output folder that cannot be made fails the call before any card is read.
+  std::ofstream(File("plain")) << "a file, not a folder";
+  r = Run({card, "--out-dir", File("plain/out")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("korvel-cli: " + File("plain/out") + ": Cannot create folder \"" +
+                            File("plain/out") + "\". ", 0), 0u) << r.err;
   EXPECT_EQ(r.out, "");
 }
 
