@@ -9,9 +9,12 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "VxLibrary.h"
+#include "WholeFile.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  // A file-size limit then fails a save with a message instead of ending the program.
+  korvel::IgnoreFileSizeSignal();
   QApplication::setApplicationName(QString::fromLatin1(korvel::app::kApplicationTitle));
   korvel::InitializeVxDIB();
 

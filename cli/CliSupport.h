@@ -1,12 +1,8 @@
-// What every korvel-cli command shares: error reports, usage errors and safe output files.
+// What every korvel-cli command shares: error reports, usage errors and the program's folder.
 #pragma once
 
 #include <string>
 #include <vector>
-
-namespace korvel {
-class TVxDIB;
-}
 
 namespace korvel::cli {
 
@@ -26,10 +22,6 @@ const std::string& OptionValue(const Args& args, std::size_t& i);
 
 // "korvel-cli: FILE: MESSAGE" on standard error.
 void ReportError(const std::string& file, const std::string& message);
-
-// Saves dib to path through a temporary file beside it, renamed into place only when the
-// whole picture was written, so a failure never leaves a partial output file.
-void SaveAtomically(TVxDIB& dib, const std::string& path);
 
 // The folder of the running executable, ending with '/'.
 std::string ExecutableFolder();

@@ -3,6 +3,7 @@
 
 #include "CliSupport.h"
 #include "VxLibrary.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
   }
   const std::string command = argv[1];
   const Args args(argv + 2, argv + argc);
+  // A file-size limit then fails the save with a message instead of killing the program.
+  korvel::IgnoreFileSizeSignal();
   korvel::InitializeVxDIB();
   struct Finalize {
     ~Finalize() { korvel::FinalizeVxDIB(); }

@@ -6,6 +6,7 @@
 
 #include "Errors.h"
 #include "Streams.h"
+#include "WholeFile.h"
 
 namespace korvel {
 
@@ -30,8 +31,7 @@ void TGraphic::LoadFromFile(const std::string& FileName) {
 }
 
 void TGraphic::SaveToFile(const std::string& FileName) {
-  TFileStream stream(FileName, TFileMode::fmCreate);
-  SaveToStream(stream);
+  WriteFileWhole(FileName, [this](TStream& stream) { SaveToStream(stream); });
 }
 
 void TGraphic::SetModified(bool Value) {

@@ -67,6 +67,7 @@ public:
 
   // Open a file stream and call the stream operations; the file is closed also on errors.
   void LoadFromFile(const std::string& FileName);
+  // Saves whole or not at all (WriteFileWhole): a failed save leaves the old file as it was.
   void SaveToFile(const std::string& FileName);
 
   bool GetModified() const { return FModified; }

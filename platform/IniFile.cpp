@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "WholeFile.h"
+
 namespace korvel {
 
 namespace {
@@ -145,6 +147,9 @@ std::string TIniFile::ReadString(const std::string& Section, const std::string& 
   if (!place.key) return Default;
   const std::string& text = lines[*place.key].text;
   std::string value = Trim(text.substr(text.find('=') + 1));
+  // Quotes let a value keep blanks at its ends; one pair around the whole value is not part of it.
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    value = value.substr(1, value.size() - 2);
   if (value.size() > kMaxValueLength) value.resize(kMaxValueLength);
   return value;
 }
@@ -180,12 +185,15 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
     lines.push_back({Ident + "=" + Value, newline});
   }
 
-  std::ofstream out(FFileName, std::ios::binary | std::ios::trunc);
-  if (!out) throw EIniFileException(failure);
-  for (const Line& line : lines) out << line.text << line.ending;
-  out.flush();
-  out.close();
-  if (out.fail()) throw EIniFileException(failure);
+  std::string content;
+  for (const Line& line : lines) content += line.text + line.ending;
+  try {
+    WriteFileWhole(FFileName, [&content](TStream& out) {
+      out.WriteBuffer(content.data(), content.size());
+    });
+  } catch (const EStreamError&) {
+    throw EIniFileException(failure);
+  }
 }
 
 void TIniFile::WriteInteger(const std::string& Section, const std::string& Ident,

@@ -1,9 +1,11 @@
 // TIniFile: settings in a profile (INI) file, read and written the way Windows profile files
-// behave. Every call reads the file afresh and every write rewrites it at once, so a program
-// that ends abnormally loses nothing it already wrote.
+// behave. Every call reads the file afresh and every write rewrites it at once, whole or not at
+// all, so a program that ends abnormally loses nothing it already wrote, and a write that fails
+// (a full disk) leaves the file as it was.
 //
 // Sections and keys match without regard to ASCII case; names and values are trimmed of blanks
-// and tabs. A missing or unreadable file reads as empty. A write replaces the value of the first
+// and tabs, and a value wrapped in one pair of double quotes is read without them (so it can keep
+// blanks at its ends). A missing or unreadable file reads as empty. A write replaces the value of the first
 // matching key in place, adds a missing key at the end of its section or a missing section at
 // the end of the file, and keeps every other line (comments, other keys, order, line endings).
 #pragma once

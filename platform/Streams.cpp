@@ -109,10 +109,26 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
   while (done < count) {
     const ssize_t n = ::write(fd_, in + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      // A write that moves nothing without an error has no errno to tell; call it EIO.
+      if (writeError_ == 0) writeError_ = n < 0 ? errno : EIO;
+      break;
+    }
     done += static_cast<std::size_t>(n);
   }
   return done;
+}
+
+int TFileStream::Sync() {
+  return ::fsync(fd_) == 0 ? 0 : errno;
+}
+
+int TFileStream::Close() {
+  if (fd_ < 0) return 0;
+  // The descriptor is gone even when close reports an error, so it is never closed twice.
+  const int result = ::close(fd_) == 0 ? 0 : errno;
+  fd_ = -1;
+  return result;
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {

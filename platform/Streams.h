@@ -59,6 +59,8 @@ enum class TFileMode { fmOpenRead, fmCreate };
 class TFileStream : public TStream {
 public:
   TFileStream(const std::string& fileName, TFileMode mode);
+  // Takes over fd, a file descriptor already open; the stream closes it.
+  explicit TFileStream(int fd) : fd_(fd) {}
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -68,8 +70,18 @@ public:
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
   std::int64_t Size() override;
 
+  // The errno of the first write that could not move every byte, 0 while all writes succeeded.
+  // A writer that reports only "Stream write error" leaves the reason here.
+  int WriteErrorCode() const { return writeError_; }
+  // Pushes the written data to the storage device: 0, or the errno of the failure.
+  int Sync();
+  // Closes the file now instead of in the destructor: 0, or the errno of the failure (data a
+  // file system had still to write can fail only here).
+  int Close();
+
 private:
   int fd_ = -1;
+  int writeError_ = 0;
 };
 
 }  // namespace korvel

@@ -1,10 +1,12 @@
 // korvel-cli info and convert, run as a user runs them.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +133,52 @@ TEST_F(CliTest, ConvertLoadsAndSavesAndNeverLeavesAPartialFile) {
       << failed.err;
   for (const auto& entry : fs::directory_iterator(dir))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
+}
+
+// A file-size limit stops the write halfway: the program says so, the output it would have
+// replaced stays as it was. The limit is set in a child before korvel-cli starts, with SIGXFSZ at
+// its default, so the program must keep the signal from ending it by itself.
+TEST_F(CliTest, ConvertThatCannotWriteItAllKeepsTheOldOutput) {
+  BmpSpec s;
+  s.width = 74;
+  s.height = 94;
+  s.colors = test::GreyishQuads(256);
+  s.pixels = test::MakeRows(94, 76, [](int r, int b) { return r ^ b; });
+  const std::string in = Write("in.bmp", BuildBmp(s));
+  const Bytes old = {'o', 'l', 'd'};
+  const std::string out = Write("out.bmp", old);
+
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  const std::string cli = std::string(KORVEL_BIN_DIR) + "/korvel-cli";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit limit{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_DFL);
+    ::dup2(err[1], STDERR_FILENO);
+    ::close(err[0]);
+    ::close(err[1]);
+    ::execl(cli.c_str(), cli.c_str(), "convert", in.c_str(), "-o", out.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(err[1]);
+  std::string message;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(err[0], buffer, sizeof buffer)) > 0) message.append(buffer, n);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(message,
+            "korvel-cli: " + out + ": Cannot write file \"" + out + "\". File too large\n");
+  EXPECT_EQ(test::ReadFile(out), old);
+  for (const auto& entry : fs::directory_iterator(dir))
+    EXPECT_EQ(entry.path().extension(), ".bmp") << entry.path();
 }
 
 }  // namespace

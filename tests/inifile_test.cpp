@@ -72,8 +72,34 @@ TEST_F(IniFileTest, IntegersAreDecimalOrHexElseTheDefault) {
   }
 }
 
+TEST_F(IniFileTest, OnePairOfQuotesAroundTheValueIsNotPartOfIt) {
+  const struct {
+    const char* line;
+    const char* expected;
+  } cases[] = {
+      {"k=\"/path/tag00.bmp\"", "/path/tag00.bmp"},
+      {"k =  \" keeps its blanks \"  ", " keeps its blanks "},
+      {"k=\"\"", ""},
+      {"k=\"\"\"\"", "\"\""},          // only the outer pair goes
+      {"k=\"a\"b\"", "a\"b"},
+      {"k=\"", "\""},                // a lone quote stays
+      {"k=\"open", "\"open"},
+      {"k=close\"", "close\""},
+      {"k=a \"quoted\" word", "a \"quoted\" word"},
+  };
+  for (const auto& c : cases) {
+    Write(std::string("[S]\n") + c.line + "\n");
+    EXPECT_EQ(TIniFile(path_).ReadString("S", "k", "default"), c.expected) << c.line;
+  }
+  Write("[W]\nTop=\"42\"\n");
+  EXPECT_EQ(TIniFile(path_).ReadInteger("W", "Top", 0), 42);
+}
+
 TEST_F(IniFileTest, StringsAreCutAt2047Characters) {
   Write("[S]\nk=" + std::string(3000, 'a') + "\n");
+  EXPECT_EQ(TIniFile(path_).ReadString("S", "k", ""), std::string(2047, 'a'));
+  // The quotes go first: they never take the place of a character of the value.
+  Write("[S]\nk=\"" + std::string(3000, 'a') + "\"\n");
   EXPECT_EQ(TIniFile(path_).ReadString("S", "k", ""), std::string(2047, 'a'));
 }
 

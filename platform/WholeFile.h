@@ -1,0 +1,33 @@
+// Writing a file whole or not at all, for every writer: pictures, the settings file, korvel-cli.
+// A full disk or a file-size limit must never leave a cut-off file where a good one was.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "Streams.h"
+
+namespace korvel {
+
+// Writes FileName with what Write puts into the stream it is handed. Afterwards the file holds
+// all of it, or, after any failure, exactly what it held before (or is still missing).
+//
+// The content goes into a new temporary file in the target's folder, which gets the permission
+// bits of the file it replaces (a new file gets 0666 less the umask), is flushed to the disk and
+// renamed over the target. A target that is a symbolic link stays one: the file it points to is
+// replaced. A target that exists but is neither a regular file nor a folder (a device, a pipe)
+// cannot be replaced and is written as it stands.
+//
+// Errors name FileName as the caller gave it, followed by the system's reason:
+//   the temporary file cannot be made      EFCreateError "Cannot create file \"FileName\". REASON"
+//   writing, flushing or closing it fails  EWriteError   "Cannot write file \"FileName\". REASON"
+//   it cannot be renamed over the target   EFCreateError "Cannot create file \"FileName\". REASON"
+// Any other exception from Write passes through unchanged. No failure leaves the temporary file.
+void WriteFileWhole(const std::string& FileName, const std::function<void(TStream&)>& Write);
+
+// A process that writes beyond its file-size limit (RLIMIT_FSIZE) is ended by SIGXFSZ unless it
+// ignores the signal; ignored, the write fails with "File too large" and is reported like any
+// other. Programs call this once at start. The setting is inherited by programs they start.
+void IgnoreFileSizeSignal();
+
+}  // namespace korvel
