@@ -52,19 +52,31 @@ void TForm1::OpenExecute() {
 }
 
 void TForm1::LoadOriginal(const QString& Path) {
-  FComposer.FOriginalDIB.LoadFromFile(LocalPath(Path));
-  FComposer.FSourceName = Path.toStdString();
-  AcceptImage();
+  TVxDIB loaded;
+  loaded.LoadFromFile(LocalPath(Path));
+  AcceptImage(loaded, Path.toStdString());
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+// A drop is always taken as a copy: a drag source that honours moves would otherwise delete
+// the user's file once the card is read.
+bool TForm1::AcceptDropAsCopy(QDropEvent* event) {
+  if (!event->mimeData()->hasUrls() || !(event->possibleActions() & Qt::CopyAction)) {
+    event->ignore();
+    return false;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
 }
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { AcceptDropAsCopy(event); }
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) { AcceptDropAsCopy(event); }
 
 void TForm1::dropEvent(QDropEvent* event) {
+  if (!AcceptDropAsCopy(event)) return;
   QStringList files;
   for (const QUrl& url : event->mimeData()->urls()) files << url.toLocalFile();
-  event->acceptProposedAction();
   RunCommand(FDialogs, this, [this, files] { WMDropFiles(files); });
 }
 
@@ -95,9 +107,9 @@ void TForm1::EditPaste1Execute() {
     ClearImage();
     return;
   }
-  FComposer.FOriginalDIB.Assign(&clipboard);
-  FComposer.FSourceName = kClipboardSourceName;
-  AcceptImage();
+  TVxDIB loaded;
+  loaded.Assign(&clipboard);
+  AcceptImage(loaded, kClipboardSourceName);
 }
 
 void TForm1::SaveExecute() {
@@ -110,7 +122,7 @@ void TForm1::SaveExecute() {
                         QStringLiteral("%1 は既に存在します。\n上書きしますか?").arg(path)))
     return;
   FSaveDialogFileName = path;
-  FComposer.FResultDIB.SaveToFile(LocalPath(path));
+  FComposer.SaveResult(LocalPath(path));
 }
 
 void TForm1::EditCopy1Execute() { CopyToClipboard(Clipboard(), FComposer.FResultDIB); }
@@ -132,27 +144,33 @@ void TForm1::DrawExecute() {
   Undo->setEnabled(true);
 }
 
-void TForm1::AcceptImage() {
+void TForm1::AcceptImage(TVxDIB& Loaded, const std::string& SourceName) {
+  bool shown = false;
   TAcceptHooks hooks;
-  hooks.ShowAsLoaded = [this] {
-    OpenImage->Show(FComposer.FOriginalDIB);
-    StaticText1->setText(QString::fromStdString(FComposer.FSourceName));
-    StaticText5->setText(
-        QString::fromStdString(PixelFormatText(FComposer.FOriginalDIB.GetPixelFormat())));
+  hooks.ShowAsLoaded = [&](TVxDIB& loaded) {
+    shown = true;
+    OpenImage->Show(loaded);
+    StaticText1->setText(QString::fromStdString(SourceName));
+    StaticText5->setText(QString::fromStdString(PixelFormatText(loaded.GetPixelFormat())));
   };
-  hooks.ShowColorModes = [this](bool anyColorAvailable) {
-    RadioButton5->setEnabled(anyColorAvailable);
-    if (anyColorAvailable)
-      FillPaletteWindow();
-    else if (RadioButton5->isChecked())
-      RadioButton3->setChecked(true);
-  };
-  const TAcceptResult result = FComposer.AcceptImage(hooks);
+  TAcceptResult result;
+  try {
+    result = FComposer.AcceptImage(Loaded, SourceName, hooks);
+  } catch (...) {
+    // The new picture is on screen but is not the card: nothing may be drawn, saved or copied
+    // that the user does not see.
+    if (shown)
+      for (auto* action : {Save, Copy, Draw, Undo}) action->setEnabled(false);
+    throw;
+  }
   if (!result.Accepted) {
     StaticText1->setText(QString::fromStdString(result.Message));
     ClearImage();
     return;
   }
+  RadioButton5->setEnabled(result.AnyColorAvailable);
+  if (!result.AnyColorAvailable && RadioButton5->isChecked()) RadioButton3->setChecked(true);
+  FillPaletteWindow();
   const auto colors = FComposer.SwatchColors();
   for (std::size_t i = 0; i < colors.size(); ++i) Swatches[i]->SetColor(ToQColor(colors[i]));
   StatusBar1->showMessage(
@@ -192,10 +210,17 @@ void TForm1::Button4Click() {
   StaticText3->setText(*chosen);
 }
 
+// The palette window always shows the colours of the accepted card, so that a panel gives what
+// it shows; entries the card's palette does not have cannot be picked.
 void TForm1::FillPaletteWindow() {
   if (!FForm2) return;
-  for (int i = 0; i < 16; ++i)
-    FForm2->SetPanelColor(i + 1, ToQColor(FComposer.FOriginalDIB.GetColors(i)));
+  const int colors = FComposer.CardColorCount();
+  for (int i = 0; i < TForm2::kPanelCount; ++i) {
+    if (i < colors)
+      FForm2->SetPanelColor(i + 1, ToQColor(FComposer.FResultDIB.GetColors(i)));
+    else
+      FForm2->ClearPanel(i + 1);
+  }
 }
 
 int TForm1::ShowPaletteWindow() {
@@ -205,17 +230,17 @@ int TForm1::ShowPaletteWindow() {
   return FDialogs.ShowModal(*FForm2);
 }
 
-void TForm1::PickColor(ColorPanel* Swatch, std::uint8_t& PickedIndex) {
+void TForm1::PickColor(ColorPanel* Swatch, bool High) {
   const int result = ShowPaletteWindow();
-  const auto index = static_cast<std::uint8_t>(result - 1);
-  // Panels 2 to 16 give indices 1 to 15; the first panel and Cancel change nothing.
-  if (index < 1 || index > 15) return;
-  Swatch->SetColor(ToQColor(FComposer.FOriginalDIB.GetColors(index)));
-  PickedIndex = index;
+  // Panel k gives palette index k - 1; Cancel and the close box give nothing.
+  if (result < 1 || result > TForm2::kPanelCount) return;
+  const int index = result - 1;
+  if (!FComposer.PickIndex(High, index)) return;
+  Swatch->SetColor(ToQColor(FComposer.FResultDIB.GetColors(index)));
 }
 
-void TForm1::Panel6Click() { PickColor(Swatches[4], FComposer.FPickedIndexHigh); }
+void TForm1::Panel6Click() { PickColor(Swatches[4], true); }
 
-void TForm1::Panel7Click() { PickColor(Swatches[5], FComposer.FPickedIndexLow); }
+void TForm1::Panel7Click() { PickColor(Swatches[5], false); }
 
 }  // namespace korvel::app

@@ -31,7 +31,15 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   connect(cancel, &QPushButton::clicked, this, [this] { done(kCancelResult); });
 }
 
-void TForm2::SetPanelColor(int k, const QColor& color) { Panel(k)->SetColor(color); }
+void TForm2::SetPanelColor(int k, const QColor& color) {
+  Panel(k)->SetColor(color);
+  Panel(k)->setEnabled(true);
+}
+
+void TForm2::ClearPanel(int k) {
+  Panel(k)->SetColor(palette().color(QPalette::Button));
+  Panel(k)->setEnabled(false);
+}
 
 void TForm2::reject() { done(kCancelResult); }
 

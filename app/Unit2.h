@@ -21,7 +21,10 @@ public:
 
   // Panel k (1..16) shows palette entry k - 1.
   ColorPanel* Panel(int k) const { return FPanels.at(static_cast<std::size_t>(k - 1)); }
+  // Shows a colour on panel k and lets it be clicked.
   void SetPanelColor(int k, const QColor& color);
+  // Panel k stands for no palette entry: it shows the face colour and cannot be clicked.
+  void ClearPanel(int k);
 
 public slots:
   // Closing the window without a choice (close box, Escape) counts as Cancel.

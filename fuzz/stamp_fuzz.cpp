@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   composer.ReadImage = [&bytes](const std::string&) { return ReadBytes(bytes); };
   try {
     korvel::TMemoryStream stream(bytes);
-    composer.FOriginalDIB.LoadFromStream(stream);
-    if (composer.AcceptImage().Accepted) {
+    korvel::TVxDIB loaded;
+    loaded.LoadFromStream(stream);
+    if (composer.AcceptImage(loaded, "fuzz").Accepted) {
       composer.Draw(korvel::TTagKind::SoldOut, korvel::TColorMode::Palette, 0);
       composer.Draw(korvel::TTagKind::Price, korvel::TColorMode::Used, 12345);
     }
@@ -35,8 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     korvel::TCardComposer card;
     card.ReadImage = composer.ReadImage;
-    card.FOriginalDIB.SetWidth(74);
-    card.FOriginalDIB.SetHeight(94);
+    korvel::TVxDIB blank;
+    blank.SetBitCount(8);
+    blank.SetWidth(74);
+    blank.SetHeight(94);
+    card.AcceptImage(blank, "blank");
     card.Draw(korvel::TTagKind::Price, korvel::TColorMode::Used, 99999);
   } catch (const korvel::Exception&) {
   }

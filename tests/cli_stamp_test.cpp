@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "BmpBuilder.h"
 #include "CardComposer.h"
@@ -55,8 +56,7 @@ protected:
     composer.FTagImagePath = kData + "tag00.bmp";
     composer.FFontImagePath = kData + "font00.bmp";
     composer.FSOImagePath = kData + "so00.bmp";
-    composer.FOriginalDIB.LoadFromFile(card);
-    EXPECT_TRUE(composer.AcceptImage().Accepted);
+    EXPECT_TRUE(composer.LoadImage(card).Accepted);
     composer.Draw(kind, mode, price);
     return test::SaveBytes(composer.FResultDIB);
   }
@@ -81,8 +81,7 @@ TEST_F(CliStampTest, StampsABatchAsTheWindowWould) {
   for (const char* name : {"card4.bmp", "card8.bmp", "card24.bmp"}) {
     const std::string card = kData + "samples/" + name;
     TCardComposer composer;
-    composer.FOriginalDIB.LoadFromFile(card);
-    composer.AcceptImage();
+    composer.LoadImage(card);
     expectedOut += card + " -> " + out + "/" + name + " " +
                    IndexPairText(composer.FUsedIndexHigh, composer.FUsedIndexLow) + "\n";
     EXPECT_EQ(test::ReadFile(out + "/" + name), Expected(card, TTagKind::Price, TColorMode::Used, 1280))
@@ -101,8 +100,7 @@ TEST_F(CliStampTest, ColourModesSoldOutAndExplicitIndices) {
     return Run(extra);
   };
   TCardComposer composer;
-  composer.FOriginalDIB.LoadFromFile(card);
-  composer.AcceptImage();
+  composer.LoadImage(card);
 
   RunResult r = run({"--colors", "palette", "--sold-out"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -211,6 +209,56 @@ TEST_F(CliStampTest, MaskPathsComeFromFlagsThenSettingsThenTheProgramsFolder) {
                                     << "\n";
   EXPECT_EQ(paintedRow({}), 2);
   EXPECT_EQ(paintedRow({"--so", File("flag-so.bmp")}), 3);
+}
+
+TEST_F(CliStampTest, AMixedBatchPaintsEachCardInsideItsOwnPalette) {
+  // A 16-colour card, then a 1-bit card of dark blue with an orange drawing, then the same
+  // drawing as a run-length-encoded 8-bit card with a two-entry table.
+  test::BmpSpec rle;
+  rle.width = 74;
+  rle.height = 94;
+  rle.compression = BI_RLE8;
+  rle.clrUsed = 2;
+  rle.colors = test::Quad(0x40, 0x10, 0x10);
+  const test::Bytes orange = test::Quad(0, 0x80, 0xFF);
+  rle.colors.insert(rle.colors.end(), orange.begin(), orange.end());
+  for (int row = 0; row < 94; ++row) rle.pixels.insert(rle.pixels.end(), {30, 0, 44, 1, 0, 0});
+  rle.pixels.insert(rle.pixels.end(), {0, 1});
+  rle.sizeImage = static_cast<std::uint32_t>(rle.pixels.size());
+  std::ofstream(File("rle.bmp"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(test::BuildBmp(rle).data()),
+             static_cast<std::streamsize>(test::BuildBmp(rle).size()));
+  TVxDIB mono;
+  test::MakePicture(mono, 1, {0x401010, 0x0080FF}, [](int x, int) { return x >= 30 ? 1 : 0; });
+  mono.SaveToFile(File("mono.bmp"));
+
+  const std::string out = File("out");
+  std::vector<std::string> args = {kData + "samples/card4.bmp", File("mono.bmp"), File("rle.bmp"),
+                                   "--out-dir", out, "--price", "1280"};
+  const auto masks = Masks();
+  args.insert(args.end(), masks.begin(), masks.end());
+  const RunResult r = Run(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The orange drawing is the bright side, the dark-blue background the dark one.
+  EXPECT_NE(r.out.find(File("mono.bmp") + " -> " + out + "/mono.bmp ih:1 il:0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(File("rle.bmp") + " -> " + out + "/rle.bmp ih:1 il:0\n"), std::string::npos) << r.out;
+
+  TVxDIB stampedMono, stampedRle;
+  stampedMono.LoadFromFile(out + "/mono.bmp");
+  stampedRle.LoadFromFile(out + "/rle.bmp");
+  EXPECT_EQ(stampedMono.GetPixelFormat(), vxPf1Bit);
+  EXPECT_EQ(stampedRle.GetPixelFormat(), vxPf8BitRLE);  // saved as it came
+  stampedRle.SetPixelFormat(vxPf8Bit);
+  // The tag's face and rim got different indices, both inside the two-entry table.
+  std::set<std::int32_t> monoIndices, rleIndices;
+  for (int y = 76; y < 94; ++y)
+    for (int x = 0; x < 74; ++x) {
+      monoIndices.insert(stampedMono.GetPixels(x, y));
+      rleIndices.insert(stampedRle.GetPixels(x, y));
+    }
+  EXPECT_EQ(monoIndices, (std::set<std::int32_t>{0, 1}));
+  EXPECT_EQ(rleIndices, (std::set<std::int32_t>{0, 1}));
+  EXPECT_EQ(test::SaveBytes(stampedRle), Expected(File("rle.bmp"), TTagKind::Price, TColorMode::Used, 1280));
 }
 
 TEST_F(CliStampTest, UsageErrors) {

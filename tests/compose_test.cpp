@@ -34,12 +34,28 @@ struct ScanResult {
   std::uint8_t usedHigh, usedLow, paletteHigh, paletteLow;
 };
 
-// Runs both scans starting from 77/88 so that untouched values show.
 ScanResult Scan(const TVxDIB& card) {
-  ScanResult r{77, 88, 77, 88};
-  ScanUsedIndices(card, r.usedHigh, r.usedLow);
-  ScanPaletteIndices(card, r.paletteHigh, r.paletteLow);
-  return r;
+  const TIndexPair used = ScanUsedIndices(card);
+  const TIndexPair palette = ScanPaletteIndices(card);
+  return {used.High, used.Low, palette.High, palette.Low};
+}
+
+// A 74 x 94 8-bit card whose colour table holds only the given colours (biClrUsed), with pixel
+// indices that may lie beyond it.
+void LoadShortPaletteCard(TVxDIB& card, const std::vector<TColor>& palette,
+                          const std::function<std::uint8_t(int, int)>& pixel) {
+  test::BmpSpec s;
+  s.width = 74;
+  s.height = 94;
+  s.clrUsed = static_cast<std::uint32_t>(palette.size());
+  for (const TColor c : palette) {
+    const test::Bytes q = test::Quad(static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                                     static_cast<std::uint8_t>(c));
+    s.colors.insert(s.colors.end(), q.begin(), q.end());
+  }
+  for (int row = 0; row < 94; ++row)
+    for (int x = 0; x < 76; ++x) s.pixels.push_back(x < 74 ? pixel(x, 93 - row) : 0);
+  test::LoadBytes(card, test::BuildBmp(s));
 }
 
 TEST(IndexScan, TiesGoToTheFirstPixelAndTheLowestEntry) {
@@ -80,36 +96,71 @@ TEST(IndexScan, BackgroundIsSkippedEvenWhenBrightestOrDarkest) {
   }
 }
 
-TEST(IndexScan, BlackIsNeverHighAndWhiteNeverLow) {
-  // A 1-bit card: background 0, some pixels 1.
+TEST(IndexScan, BlackIsNeverFoundHighAndWhiteNeverLow) {
+  // A 1-bit card: background 0, some pixels 1. The raw scans leave a side empty.
   const auto pixel = [](int x, int y) { return x == 30 && y > 50 ? 1 : 0; };
+  for (const TColor color1 : {kWhite, kBlack}) {
+    TVxDIB card;
+    MakePicture(card, 1, {kGrey, color1}, pixel);
+    for (const TScanResult& found : {FindUsedColors(card), FindPaletteColors(card)}) {
+      EXPECT_EQ(found.High, color1 == kWhite ? std::optional<std::uint8_t>(1) : std::nullopt);
+      EXPECT_EQ(found.Low, color1 == kBlack ? std::optional<std::uint8_t>(1) : std::nullopt);
+    }
+  }
+  TVxDIB blank;
+  MakePicture(blank, 4, {kGrey, kWhite}, [](int, int) { return 0; });
+  const TScanResult found = FindUsedColors(blank);
+  EXPECT_FALSE(found.High || found.Low);
+}
+
+// Each pair depends on the card alone and always paints two different indices of its table.
+TEST(IndexScan, PairsAreCompletedFromTheCardItself) {
+  constexpr TColor kDarkBlue = 0x401010, kOrange = 0x0080FF;
+  const auto drawing = [](int x, int y) { return x > 20 && x < 40 && y > 30 && y < 60 ? 1 : 0; };
   const struct {
-    TColor color1;
+    const char* name;
+    std::vector<TColor> palette;
+    std::function<std::int32_t(int, int)> pixel;
     ScanResult expected;
   } cases[] = {
-      {0x336699, {1, 1, 1, 1}},    // neither black nor white: both pairs become 1
-      {kWhite, {1, 88, 1, 88}},    // white: only the high indices
-      {kBlack, {77, 1, 77, 1}},    // black: only the low indices
+      // One colour besides the background: the background takes the other side.
+      {"orange on dark blue", {kDarkBlue, kOrange}, drawing, {1, 0, 1, 0}},
+      {"dark blue on orange", {kOrange, kDarkBlue}, drawing, {0, 1, 0, 1}},
+      {"grey-blue on grey", {kGrey, 0x336699}, drawing, {0, 1, 0, 1}},
+      // Only white or only black: the background fills the empty side.
+      {"white on grey", {kGrey, kWhite}, drawing, {1, 0, 1, 0}},
+      {"black on grey", {kGrey, kBlack}, drawing, {0, 1, 0, 1}},
+      // Nothing but the background: it pairs with the entry that stands out most against it
+      // (black, 384 below grey, before white, 381 above); the palette pair is scanned as ever.
+      {"blank grey", {kGrey, kWhite, 0x202020}, [](int, int) { return 0; }, {0, 3, 1, 3}},
+      {"blank white", {kWhite, 0x202020, kGrey}, [](int, int) { return 0; }, {0, 3, 2, 3}},
   };
   for (const auto& c : cases) {
     TVxDIB card;
-    MakePicture(card, 1, {kGrey, c.color1}, pixel);
+    MakePicture(card, c.palette.size() == 2 ? 1 : 4, c.palette, c.pixel);
     const ScanResult r = Scan(card);
-    EXPECT_EQ(r.usedHigh, c.expected.usedHigh) << std::hex << c.color1;
-    EXPECT_EQ(r.usedLow, c.expected.usedLow) << std::hex << c.color1;
-    EXPECT_EQ(r.paletteHigh, c.expected.paletteHigh) << std::hex << c.color1;
-    EXPECT_EQ(r.paletteLow, c.expected.paletteLow) << std::hex << c.color1;
+    EXPECT_EQ(r.usedHigh, c.expected.usedHigh) << c.name;
+    EXPECT_EQ(r.usedLow, c.expected.usedLow) << c.name;
+    EXPECT_EQ(r.paletteHigh, c.expected.paletteHigh) << c.name;
+    EXPECT_EQ(r.paletteLow, c.expected.paletteLow) << c.name;
   }
 }
 
-TEST(IndexScan, OnlyTheBackgroundLeavesTheUsedPair) {
-  TVxDIB card;
-  MakePicture(card, 4, {kGrey, kWhite, 0x202020}, [](int, int) { return 0; });
-  const ScanResult r = Scan(card);
-  EXPECT_EQ(r.usedHigh, 77);
-  EXPECT_EQ(r.usedLow, 88);
-  EXPECT_EQ(r.paletteHigh, 1);
-  EXPECT_EQ(r.paletteLow, 3);  // the first of the black unused entries
+TEST(IndexScan, IndicesOutsideTheColourTableAreNeverChosen) {
+  // A two-colour 8-bit card whose pixels hold indices up to 250, the background among them.
+  for (const std::uint8_t background : {0, 250}) {
+    TVxDIB card;
+    LoadShortPaletteCard(card, {kWhite, kBlack}, [&](int x, int y) -> std::uint8_t {
+      if (x == 0 && y == 0) return background;
+      return x < 30 ? 250 : x < 50 ? 7 : 1;
+    });
+    ASSERT_EQ(card.ColorCount(), 2);
+    const ScanResult r = Scan(card);
+    for (const int index : {r.usedHigh, r.usedLow, r.paletteHigh, r.paletteLow})
+      EXPECT_LT(index, 2) << int(background);
+    EXPECT_NE(r.usedHigh, r.usedLow);
+    EXPECT_NE(r.paletteHigh, r.paletteLow);
+  }
 }
 
 // --- the stamp rule ---
@@ -412,9 +463,35 @@ protected:
   }
 
   // A 16-colour card: background 0 (grey), a figure of entries 1 (light) and 2 (dark).
-  void LoadCard4() {
-    MakePicture(composer_.FOriginalDIB, 4, {kGrey, 0xE0E0E0, 0x202020, 0x3060C0},
+  static void MakeCard4(TVxDIB& card) {
+    MakePicture(card, 4, {kGrey, 0xE0E0E0, 0x202020, 0x3060C0},
                 [](int x, int y) { return x > 20 && x < 50 && y > 20 && y < 60 ? 1 + (x + y) % 2 : 0; });
+  }
+  void LoadCard4() {
+    TVxDIB card;
+    MakeCard4(card);
+    ASSERT_TRUE(composer_.AcceptImage(card, "card4").Accepted);
+  }
+
+  // A run-length-encoded 74 x 94 card of background 0 with a band of entry 1 on rows 40..59.
+  static test::Bytes RleCard(int bitCount) {
+    test::BmpSpec s;
+    s.width = 74;
+    s.height = 94;
+    s.bitCount = static_cast<std::uint16_t>(bitCount);
+    s.compression = bitCount == 8 ? BI_RLE8 : BI_RLE4;
+    s.clrUsed = 2;
+    s.colors = test::Quad(0x60, 0x60, 0x60);
+    const test::Bytes orange = test::Quad(0, 0x80, 0xFF);
+    s.colors.insert(s.colors.end(), orange.begin(), orange.end());
+    for (int row = 0; row < 94; ++row) {  // bottom row first
+      const int y = 93 - row;
+      const std::uint8_t value = y >= 40 && y < 60 ? (bitCount == 8 ? 1 : 0x11) : 0;
+      s.pixels.insert(s.pixels.end(), {74, value, 0, 0});
+    }
+    s.pixels.insert(s.pixels.end(), {0, 1});
+    s.sizeImage = static_cast<std::uint32_t>(s.pixels.size());
+    return test::BuildBmp(s);
   }
 
   test::TempFolder folder_;
@@ -422,58 +499,62 @@ protected:
 };
 
 TEST_F(ComposerTest, AcceptPublishesThePairs) {
-  LoadCard4();
+  TVxDIB card;
+  MakeCard4(card);
   composer_.FPickedIndexHigh = 9;
   composer_.FPickedIndexLow = 9;
   std::vector<std::string> steps;
   const TAcceptResult r = composer_.AcceptImage(
-      {[&] { steps.push_back("shown " + PixelFormatText(composer_.FOriginalDIB.GetPixelFormat())); },
-       [&](bool any) { steps.push_back(any ? "any colour" : "no any colour"); }});
+      card, "card4", {[&](TVxDIB& loaded) { steps.push_back("shown " + PixelFormatText(loaded.GetPixelFormat())); }});
   ASSERT_TRUE(r.Accepted);
   EXPECT_EQ(r.LoadedFormat, vxPf4Bit);
   EXPECT_TRUE(r.AnyColorAvailable);
-  EXPECT_EQ(steps, (std::vector<std::string>{"shown 非圧縮4bpp", "any colour"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"shown 非圧縮4bpp"}));
+  EXPECT_EQ(composer_.FSourceName, "card4");
+  EXPECT_EQ(composer_.CardColorCount(), 16);
   EXPECT_EQ(composer_.FUsedIndexHigh, 1);
   EXPECT_EQ(composer_.FUsedIndexLow, 2);
   EXPECT_EQ(composer_.FPaletteIndexHigh, 1);
   EXPECT_EQ(composer_.FPaletteIndexLow, 4);  // unused black entry
   EXPECT_EQ(composer_.FPickedIndexHigh, 1);
   EXPECT_EQ(composer_.FPickedIndexLow, 2);
-  EXPECT_EQ(composer_.PublishIndices(), "ih:1 il:2");
   EXPECT_EQ(composer_.SwatchColors(),
             (std::array<TColor, 6>{0xE0E0E0, 0x202020, 0xE0E0E0, 0, 0xE0E0E0, 0x202020}));
 }
 
 TEST_F(ComposerTest, WrongSizeChangesNothing) {
   LoadCard4();
-  composer_.AcceptImage();
   const test::Bytes before = test::SaveBytes(composer_.FResultDIB);
   for (const auto& [w, h] : {std::pair{73, 94}, std::pair{74, 95}, std::pair{94, 74}}) {
-    MakePicture(composer_.FOriginalDIB, 8, {kWhite}, [](int, int) { return 3; }, w, h);
+    TVxDIB wrong;
+    MakePicture(wrong, 8, {kWhite}, [](int, int) { return 3; }, w, h);
     bool shown = false;
-    const TAcceptResult r = composer_.AcceptImage({[&] { shown = true; }, {}});
+    const TAcceptResult r = composer_.AcceptImage(wrong, "wrong", {[&](TVxDIB&) { shown = true; }});
     EXPECT_FALSE(r.Accepted);
     EXPECT_EQ(r.Message, "画像がカードサイズではありません");
     EXPECT_FALSE(shown);
     EXPECT_EQ(composer_.FUsedIndexHigh, 1);
     EXPECT_EQ(composer_.FUsedIndexLow, 2);
+    EXPECT_EQ(composer_.FSourceName, "card4");
     EXPECT_EQ(test::SaveBytes(composer_.FResultDIB), before);
   }
 }
 
 TEST_F(ComposerTest, TrueColorCardIsReducedBeforeTheScans) {
-  MakePicture(composer_.FOriginalDIB, 24, {}, [](int x, int y) {
+  TVxDIB card;
+  MakePicture(card, 24, {}, [](int x, int y) {
     if (x > 20 && x < 50 && y > 20 && y < 60) return static_cast<std::int32_t>(x < 35 ? 0xF0F0F0 : 0x101060);
     return static_cast<std::int32_t>(0x80C080);
   });
   int bitsWhenShown = 0;
-  const TAcceptResult r = composer_.AcceptImage(
-      {[&] { bitsWhenShown = composer_.FOriginalDIB.GetBitCount(); }, {}});
+  const TAcceptResult r =
+      composer_.AcceptImage(card, "card24", {[&](TVxDIB& loaded) { bitsWhenShown = loaded.GetBitCount(); }});
   ASSERT_TRUE(r.Accepted);
   EXPECT_EQ(bitsWhenShown, 24);
   EXPECT_EQ(r.LoadedFormat, vxPf24Bit);
   EXPECT_FALSE(r.AnyColorAvailable);
   EXPECT_EQ(composer_.FOriginalDIB.GetPixelFormat(), vxPf8Bit);
+  EXPECT_EQ(composer_.CardFormat(), vxPf8Bit);
   EXPECT_EQ(composer_.FResultDIB.GetBitCount(), 8);
   EXPECT_EQ(composer_.FResultDIB.GetColors(composer_.FUsedIndexHigh), 0xF0F0F0u);
   EXPECT_EQ(composer_.FResultDIB.GetColors(composer_.FUsedIndexLow), 0x101060u);
@@ -481,34 +562,77 @@ TEST_F(ComposerTest, TrueColorCardIsReducedBeforeTheScans) {
   EXPECT_EQ(composer_.FPickedIndexLow, composer_.FUsedIndexLow);
 }
 
-TEST_F(ComposerTest, RunLengthEncodedCardIsNotScanned) {
-  test::BmpSpec s;
-  s.width = 74;
-  s.height = 94;
-  s.bitCount = 8;
-  s.compression = BI_RLE8;
-  s.clrUsed = 2;
-  s.colors = test::Quad(0, 0, 0);
-  const test::Bytes white = test::Quad(255, 255, 255);
-  s.colors.insert(s.colors.end(), white.begin(), white.end());
-  for (int r = 0; r < 94; ++r) s.pixels.insert(s.pixels.end(), {74, 1, 0, 0});
-  s.pixels.insert(s.pixels.end(), {0, 1});
-  s.sizeImage = static_cast<std::uint32_t>(s.pixels.size());
-  test::LoadBytes(composer_.FOriginalDIB, test::BuildBmp(s));
-  composer_.FUsedIndexHigh = 5;
-  try {
-    composer_.AcceptImage();
-    FAIL() << "no exception";
-  } catch (const EVxDIBBadDIBType& e) {
-    EXPECT_STREQ(e.what(), "TVxDIB.GetPixels: Bad DIB Type");
+TEST_F(ComposerTest, RunLengthEncodedCardsAreStampedAndSavedEncoded) {
+  const struct {
+    int bitCount;
+    TVxPixelFormat format, plain;
+    std::uint32_t compression;
+  } cases[] = {{8, vxPf8BitRLE, vxPf8Bit, BI_RLE8}, {4, vxPf4BitRLE, vxPf4Bit, BI_RLE4}};
+  for (const auto& c : cases) {
+    TVxDIB loaded;
+    test::LoadBytes(loaded, RleCard(c.bitCount));
+    const TAcceptResult r = composer_.AcceptImage(loaded, "rle");
+    ASSERT_TRUE(r.Accepted) << c.bitCount;
+    EXPECT_EQ(r.LoadedFormat, c.format);
+    EXPECT_EQ(composer_.FOriginalDIB.GetPixelFormat(), c.plain);
+    // The band is entry 1 (orange) on a grey background: the background is the dark side.
+    EXPECT_EQ(IndexPairText(composer_.FUsedIndexHigh, composer_.FUsedIndexLow), "ih:1 il:0");
+    composer_.Draw(TTagKind::SoldOut, TColorMode::Used, 0);
+
+    const std::string saved = folder_.File("rle" + std::to_string(c.bitCount) + ".bmp");
+    composer_.SaveResult(saved);
+    const test::Bytes bytes = test::ReadFile(saved);
+    ASSERT_GT(bytes.size(), 34u);
+    EXPECT_EQ(bytes[30], c.compression);  // biCompression
+    TVxDIB back;
+    back.LoadFromFile(saved);
+    EXPECT_EQ(back.GetPixelFormat(), c.format);
+    back.SetPixelFormat(c.plain);
+    EXPECT_EQ(test::SaveBytes(back), test::SaveBytes(composer_.FResultDIB));
+    EXPECT_EQ(back.GetPixels(30, 40), 0);  // the sold-out block, painted low
   }
-  EXPECT_EQ(composer_.FUsedIndexHigh, 5);
-  EXPECT_EQ(composer_.FPickedIndexHigh, 0);
+}
+
+TEST_F(ComposerTest, ABrokenCardChangesNothing) {
+  LoadCard4();
+  const test::Bytes result = test::SaveBytes(composer_.FResultDIB);
+  // An RLE stream that runs past the end of its row: it loads, but cannot be decoded.
+  test::Bytes broken = RleCard(8);
+  broken[broken.size() - 6] = 200;
+  TVxDIB loaded;
+  test::LoadBytes(loaded, broken);
+  bool shown = false;
+  EXPECT_THROW(composer_.AcceptImage(loaded, "broken", {[&](TVxDIB&) { shown = true; }}), EVxDIBError);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(composer_.FSourceName, "card4");
+  EXPECT_EQ(composer_.FUsedIndexHigh, 1);
+  EXPECT_EQ(composer_.CardFormat(), vxPf4Bit);
+  EXPECT_EQ(test::SaveBytes(composer_.FResultDIB), result);
+  EXPECT_EQ(composer_.FOriginalDIB.GetBitCount(), 4);
+}
+
+TEST_F(ComposerTest, EachCardsPairsDependOnThatCardAlone) {
+  // A colourful card first, then a 1-bit card: nothing of the first card's indices remains.
+  LoadCard4();
+  ASSERT_TRUE(composer_.PickIndex(true, 3));
+  TVxDIB mono;
+  MakePicture(mono, 1, {0x401010, 0x0080FF}, [](int x, int) { return x > 30 ? 1 : 0; });
+  ASSERT_TRUE(composer_.AcceptImage(mono, "mono").Accepted);
+  TCardComposer fresh;
+  ASSERT_TRUE(fresh.AcceptImage(mono, "mono").Accepted);
+  for (const TColorMode mode : {TColorMode::Used, TColorMode::Palette, TColorMode::Picked}) {
+    EXPECT_EQ(composer_.PairOf(mode), fresh.PairOf(mode));
+    EXPECT_EQ(composer_.PairOf(mode), (TIndexPair{1, 0}));
+  }
+  // Picks outside the two-entry table are refused.
+  EXPECT_FALSE(composer_.PickIndex(true, 2));
+  EXPECT_FALSE(composer_.PickIndex(false, -1));
+  EXPECT_TRUE(composer_.PickIndex(false, 1));
+  EXPECT_EQ(composer_.PairOf(TColorMode::Picked), (TIndexPair{1, 1}));
 }
 
 TEST_F(ComposerTest, DrawStartsAfreshAndLeavesTheOriginal) {
   LoadCard4();
-  ASSERT_TRUE(composer_.AcceptImage().Accepted);
   const test::Bytes original = test::SaveBytes(composer_.FOriginalDIB);
 
   composer_.Draw(TTagKind::Price, TColorMode::Used, 99999);
@@ -531,14 +655,13 @@ TEST_F(ComposerTest, DrawStartsAfreshAndLeavesTheOriginal) {
 
 TEST_F(ComposerTest, ColourModesAndSoldOut) {
   LoadCard4();
-  ASSERT_TRUE(composer_.AcceptImage().Accepted);
-  composer_.FPickedIndexHigh = 3;
-  composer_.FPickedIndexLow = 3;
+  ASSERT_TRUE(composer_.PickIndex(true, 3));
+  ASSERT_TRUE(composer_.PickIndex(false, 0));
   composer_.FFontImagePath = folder_.File("missing.bmp");  // a sold-out tag never reads it
   const struct {
     TColorMode mode;
     std::uint8_t high, low;
-  } cases[] = {{TColorMode::Used, 1, 2}, {TColorMode::Palette, 1, 4}, {TColorMode::Picked, 3, 3}};
+  } cases[] = {{TColorMode::Used, 1, 2}, {TColorMode::Palette, 1, 4}, {TColorMode::Picked, 3, 0}};
   for (const auto& c : cases) {
     const TIndexPair pair = composer_.Draw(TTagKind::SoldOut, c.mode, 123);
     EXPECT_EQ(pair.High, c.high);
@@ -554,23 +677,41 @@ TEST_F(ComposerTest, ColourModesAndSoldOut) {
   }
 }
 
-TEST_F(ComposerTest, MissingFilesStopTheDrawWhereTheyOccur) {
+TEST_F(ComposerTest, AFailedDrawLeavesTheResultAsItWas) {
   LoadCard4();
-  ASSERT_TRUE(composer_.AcceptImage().Accepted);
   composer_.Draw(TTagKind::Price, TColorMode::Used, 5);
+  const test::Bytes stamped = test::SaveBytes(composer_.FResultDIB);
 
-  // Only the font is missing: the tag is there, the digits are not.
-  composer_.FFontImagePath = folder_.File("missing.bmp");
-  EXPECT_THROW(composer_.Draw(TTagKind::Price, TColorMode::Used, 5), EFOpenError);
-  TVxDIB tagOnly;
-  tagOnly.Assign(&composer_.FOriginalDIB);
-  StampMask(tagOnly, TDIBPixelReader(composer_.FTagImagePath), 1, 2);
-  EXPECT_EQ(test::SaveBytes(composer_.FResultDIB), test::SaveBytes(tagOnly));
-
-  // The tag is missing: the result is the loaded picture again.
-  composer_.FTagImagePath = folder_.File("missing.bmp");
-  EXPECT_THROW(composer_.Draw(TTagKind::Price, TColorMode::Used, 5), EFOpenError);
-  EXPECT_EQ(test::SaveBytes(composer_.FResultDIB), test::SaveBytes(composer_.FOriginalDIB));
+  // A font taller than the card's digit rows reach, and one without a digit cell.
+  TVxDIB tall, narrow;
+  MakePicture(tall, 24, {}, [](int, int) { return static_cast<std::int32_t>(kRed); }, 110, 17);
+  MakePicture(narrow, 24, {}, [](int, int) { return static_cast<std::int32_t>(kRed); }, 9, 14);
+  tall.SaveToFile(folder_.File("tall.bmp"));
+  narrow.SaveToFile(folder_.File("narrow.bmp"));
+  const std::string tag = composer_.FTagImagePath, font = composer_.FFontImagePath;
+  const struct {
+    std::string tag, font;
+  } cases[] = {{tag, folder_.File("missing.bmp")},
+               {folder_.File("missing.bmp"), font},
+               {tag, folder_.File("tall.bmp")},
+               {tag, folder_.File("narrow.bmp")}};
+  for (const auto& c : cases) {
+    composer_.FTagImagePath = c.tag;
+    composer_.FFontImagePath = c.font;
+    EXPECT_THROW(composer_.Draw(TTagKind::Price, TColorMode::Used, 5), Exception) << c.tag << " " << c.font;
+    EXPECT_EQ(test::SaveBytes(composer_.FResultDIB), stamped) << c.tag << " " << c.font;
+  }
+  // A pair outside the card's colour table is never painted.
+  composer_.FTagImagePath = tag;
+  composer_.FFontImagePath = font;
+  composer_.FPickedIndexHigh = 16;
+  try {
+    composer_.Draw(TTagKind::Price, TColorMode::Picked, 5);
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "palette index 16 is not in the card's 16-colour palette");
+  }
+  EXPECT_EQ(test::SaveBytes(composer_.FResultDIB), stamped);
 }
 
 TEST(PixelFormatText, NamesEveryStoredFormat) {

@@ -60,8 +60,7 @@ TEST(DataImages, SampleCardsAreAccepted) {
                {"samples/card24.bmp", vxPf24Bit}};
   for (const auto& c : cases) {
     TCardComposer composer;
-    composer.FOriginalDIB.LoadFromFile(DataPath(c.name));
-    const TAcceptResult r = composer.AcceptImage();
+    const TAcceptResult r = composer.LoadImage(DataPath(c.name));
     ASSERT_TRUE(r.Accepted) << c.name;
     EXPECT_EQ(r.LoadedFormat, c.format) << c.name;
     EXPECT_NE(composer.FUsedIndexHigh, composer.FUsedIndexLow) << c.name;

@@ -30,17 +30,24 @@ const TVxDIB* Shown(WindowFixture& w) { return w.Find<PictureBox>(QStringLiteral
 
 bool Enabled(WindowFixture& w, const char* action) { return w.Action(QString::fromLatin1(action))->isEnabled(); }
 
+// As a drag from the shell arrives: entering picks the drop target, then the drop. The source
+// offers a copy and a move and proposes the move; the window must answer with a copy.
 void Drop(WindowFixture& w, const QStringList& paths) {
   QMimeData mime;
   QList<QUrl> urls;
   for (const auto& p : paths) urls << QUrl::fromLocalFile(p);
   mime.setUrls(urls);
-  // As a drag from the shell arrives: entering picks the drop target, then the drop.
-  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+  QDragEnterEvent enter(QPoint(50, 50), offered, &mime, Qt::LeftButton, Qt::NoModifier);
+  enter.setDropAction(Qt::MoveAction);
   QApplication::sendEvent(w.Form1.get(), &enter);
   QVERIFY(enter.isAccepted());
-  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCOMPARE(enter.dropAction(), Qt::CopyAction);
+  QDropEvent drop(QPointF(50, 50), offered, &mime, Qt::LeftButton, Qt::NoModifier);
+  drop.setDropAction(Qt::MoveAction);
   QApplication::sendEvent(w.Form1.get(), &drop);
+  QVERIFY(drop.isAccepted());
+  QCOMPARE(drop.dropAction(), Qt::CopyAction);
 }
 
 }  // namespace
@@ -55,11 +62,12 @@ private slots:
   void fourBitCardEnablesAnyColorModeUntilAnEightBitOne();
   void wrongSizeCardIsRefusedAndKeepsThePreviousFormatText();
   void unreadableFileIsReportedByTheErrorDisplay();
-  void rleCardFailsInTheScanAndKeepsCommandsAsTheyWere();
+  void rleCardIsStampedAndSavedEncoded();
+  void brokenCardOnScreenCannotBeDrawnOrSaved();
   void drawStampsWithTheChosenModeAndKind_data();
   void drawStampsWithTheChosenModeAndKind();
   void drawPriceDigitsFromTheSpinBoxText();
-  void drawWithAMissingFontKeepsTheTagAndReportsIt();
+  void failedDrawLeavesEverythingAsItWas();
   void undoShowsTheOriginalWhileSaveWritesTheStamp();
   void saveAddsTheExtensionAndAsksBeforeOverwriting();
   void saveToAnUnwritablePathIsReported();
@@ -193,14 +201,44 @@ void ImageCommandsTest::unreadableFileIsReportedByTheErrorDisplay() {
   QCOMPARE(w.Info(), odd);
 }
 
-void ImageCommandsTest::rleCardFailsInTheScanAndKeepsCommandsAsTheyWere() {
+void ImageCommandsTest::rleCardIsStampedAndSavedEncoded() {
   WindowFixture w;
+  w.OpenCard(w.Write(QStringLiteral("card4.bmp"), CardBmp(4)));  // an earlier card
   w.OpenCard(w.Write(QStringLiteral("rle.bmp"), CardRle8Bmp()));
-  QCOMPARE(w.Errors(), QStringLiteral("TVxDIB.GetPixels: Bad DIB Type."));
+  QCOMPARE(w.Errors(), QString());
   QCOMPARE(FormatText(w), QStringLiteral("RLE圧縮8bpp"));
-  QVERIFY(Shown(w));  // shown before the scan failed
-  QVERIFY(!Enabled(w, "Draw"));
-  QCOMPARE(w.Status(), QString());
+  QVERIFY(!Radio(w, 5)->isEnabled());
+  // Entry 3 (200, 50, 50) on every pixel, the background among them: it pairs with the entry
+  // that stands out most against it, white, and is the dark side.
+  QCOMPARE(w.Status(), QStringLiteral("ih:2 il:3"));
+  w.Trigger(QStringLiteral("Draw"));
+  QCOMPARE(w.Errors(), QString());
+  QCOMPARE(Shown(w)->GetPixels(5, 80), 2);
+  const QString saved = w.Path(QStringLiteral("stamped.bmp"));
+  w.Dialogs.SaveAnswers << saved;
+  w.Trigger(QStringLiteral("Save"));
+  TVxDIB back;
+  back.LoadFromFile(saved.toStdString());
+  QCOMPARE(back.GetPixelFormat(), vxPf8BitRLE);
+  back.SetPixelFormat(vxPf8Bit);
+  QCOMPARE(back.GetPixels(5, 80), 2);
+}
+
+void ImageCommandsTest::brokenCardOnScreenCannotBeDrawnOrSaved() {
+  WindowFixture w;
+  w.OpenCard(w.Write(QStringLiteral("card8.bmp"), CardBmp(8)));
+  w.Trigger(QStringLiteral("Draw"));
+  // A run that passes the end of its row: the file loads and is shown, but cannot be decoded.
+  Bytes broken = CardRle8Bmp();
+  broken[broken.size() - 6] = 200;
+  const QString path = w.Write(QStringLiteral("broken.bmp"), broken);
+  w.OpenCard(path);
+  QVERIFY2(w.Errors().startsWith(QStringLiteral("Convert8BitRLETo8BitRGB: Bad RLE Data")), qPrintable(w.Errors()));
+  QCOMPARE(w.Info(), path);
+  QVERIFY(Shown(w));
+  // The earlier card is still the one held, but it is not on screen: nothing may act on it.
+  for (const char* name : {"Save", "Copy", "Draw", "Undo"}) QVERIFY2(!Enabled(w, name), name);
+  QCOMPARE(w.Form1->Composer().FSourceName, w.Path(QStringLiteral("card8.bmp")).toStdString());
 }
 
 void ImageCommandsTest::drawStampsWithTheChosenModeAndKind_data() {
@@ -263,15 +301,34 @@ void ImageCommandsTest::drawPriceDigitsFromTheSpinBoxText() {
   QCOMPARE(w.Errors(), QString());
 }
 
-void ImageCommandsTest::drawWithAMissingFontKeepsTheTagAndReportsIt() {
+void ImageCommandsTest::failedDrawLeavesEverythingAsItWas() {
   WindowFixture w;
   w.OpenCard(w.Write(QStringLiteral("card8.bmp"), CardBmp(8)));
+  auto* edit = w.Find<PriceSpinEdit>(QStringLiteral("SpinEdit1"))->findChild<QLineEdit*>();
+  edit->setText(QStringLiteral("1280"));
+  w.Trigger(QStringLiteral("Draw"));
+  w.Trigger(QStringLiteral("Undo"));
+  const Bytes result = korvel::test::SaveBytes(const_cast<TVxDIB&>(w.Form1->Composer().FResultDIB));
+  const QString status = w.Status();
+
+  // The font goes missing: the tag is read first, but nothing is stamped.
   QFile::remove(w.Path(QStringLiteral("font00.bmp")));
+  edit->setText(QStringLiteral("7"));
+  Radio(w, 4)->setChecked(true);
   w.Trigger(QStringLiteral("Draw"));
   QVERIFY2(w.Errors().startsWith(QStringLiteral("Cannot open file")), qPrintable(w.Errors()));
-  QCOMPARE(w.Form1->Composer().FResultDIB.GetPixels(5, 80), kUsedHigh);  // the tag got stamped
+  QCOMPARE(korvel::test::SaveBytes(const_cast<TVxDIB&>(w.Form1->Composer().FResultDIB)), result);
+  QCOMPARE(w.Status(), status);
   QVERIFY(!Enabled(w, "Undo"));
   QCOMPARE(Shown(w)->GetPixels(5, 80), 0);  // the box still shows the loaded card
+
+  // Save and Copy still write the stamp of 1280 the user saw before Undo.
+  const QString saved = w.Path(QStringLiteral("saved.bmp"));
+  w.Dialogs.SaveAnswers << saved;
+  w.Trigger(QStringLiteral("Save"));
+  TVxDIB back;
+  back.LoadFromFile(saved.toStdString());
+  QCOMPARE(korvel::test::SaveBytes(back), result);
 }
 
 void ImageCommandsTest::undoShowsTheOriginalWhileSaveWritesTheStamp() {

@@ -13,8 +13,9 @@ class PaletteWindowTest : public QObject {
 private slots:
   void layoutHasSixteenPanelsAndCancel();
   void panelsAndCancelEndTheModalLoopWithTheirNumber();
-  void pickingTakesIndicesOneToFifteen_data();
-  void pickingTakesIndicesOneToFifteen();
+  void eachPanelPicksItsOwnIndex_data();
+  void eachPanelPicksItsOwnIndex();
+  void panelsShowTheAcceptedCardsColours();
   void opensAtTheMouseCursorEachTime();
   void nextCardReplacesThePickedPair();
 };
@@ -55,18 +56,18 @@ void PaletteWindowTest::panelsAndCancelEndTheModalLoopWithTheirNumber() {
   QCOMPARE(dialogs.ShowModal(form2), 17);
 }
 
-void PaletteWindowTest::pickingTakesIndicesOneToFifteen_data() {
+void PaletteWindowTest::eachPanelPicksItsOwnIndex_data() {
   QTest::addColumn<QString>("swatch");
   QTest::addColumn<QString>("clicked");
   QTest::addColumn<int>("index");  // -1: nothing changes
   QTest::newRow("fifth panel for the high index") << "Panel6" << "Panel5" << 4;
   QTest::newRow("last panel for the low index") << "Panel7" << "Panel16" << 15;
-  QTest::newRow("first panel is never taken") << "Panel6" << "Panel1" << -1;
+  QTest::newRow("first panel for the low index") << "Panel7" << "Panel1" << 0;
   QTest::newRow("cancel") << "Panel7" << "Button1" << -1;
   QTest::newRow("close box") << "Panel6" << "" << -1;
 }
 
-void PaletteWindowTest::pickingTakesIndicesOneToFifteen() {
+void PaletteWindowTest::eachPanelPicksItsOwnIndex() {
   QFETCH(QString, swatch);
   QFETCH(QString, clicked);
   QFETCH(int, index);
@@ -97,6 +98,31 @@ void PaletteWindowTest::pickingTakesIndicesOneToFifteen() {
     QCOMPARE(picked(), index);
     QCOMPARE(panel->Color().rgb(), w.Form2->Panel(index + 1)->Color().rgb());
   }
+}
+
+void PaletteWindowTest::panelsShowTheAcceptedCardsColours() {
+  WindowFixture w;
+  // Before any card no panel stands for a colour.
+  for (int k = 1; k <= 16; ++k) QVERIFY(!w.Form2->Panel(k)->isEnabled());
+  w.OpenCard(w.Write(QStringLiteral("card4.bmp"), CardBmp(4)));
+  QCOMPARE(w.Form2->Panel(4)->Color(), QColor(200, 50, 50));
+  // An 8-bit card with another first entry: the window shows its colours, and a click gives
+  // the colour shown.
+  Bytes card8 = CardBmp(8);
+  card8[54 + 3 * 4 + 0] = 255;  // entry 3 becomes (200, 50, 255)
+  w.OpenCard(w.Write(QStringLiteral("card8.bmp"), card8));
+  QCOMPARE(w.Form2->Panel(4)->Color(), QColor(200, 50, 255));
+  w.Dialogs.ModalAnswers.push_back(ClickChild(QStringLiteral("Panel4")));
+  QTest::mouseClick(w.Find<ColorPanel>(QStringLiteral("Panel6")), Qt::LeftButton);
+  QCOMPARE(int(w.Form1->Composer().FPickedIndexHigh), 3);
+  QCOMPARE(w.Find<ColorPanel>(QStringLiteral("Panel6"))->Color(), QColor(200, 50, 255));
+
+  // A card with a four-entry table: the other twelve panels cannot be picked.
+  Bytes small = CardBmp(8);
+  small[46] = 4;  // biClrUsed
+  w.OpenCard(w.Write(QStringLiteral("small.bmp"), small));
+  QCOMPARE(w.Errors(), QString());
+  for (int k = 1; k <= 16; ++k) QCOMPARE(w.Form2->Panel(k)->isEnabled(), k <= 4);
 }
 
 void PaletteWindowTest::opensAtTheMouseCursorEachTime() {
