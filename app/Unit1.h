@@ -40,7 +40,10 @@ public:
   ~TForm1() override;
 
   // The palette window, created after the main window; nothing opens while there is none.
-  void SetPaletteWindow(TForm2* Form2) { FForm2 = Form2; }
+  void SetPaletteWindow(TForm2* Form2) {
+    FForm2 = Form2;
+    FillPaletteWindow();
+  }
 
   // The window's state, for tests and the screenshot script.
   const TCardComposer& Composer() const { return FComposer; }
@@ -66,6 +69,7 @@ protected:
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
 private:
@@ -85,14 +89,22 @@ private:
   // Settings, in Unit1Settings.cpp.
   void LoadSettings();
   void SaveSettings();
+  // The saved place is the frame's top-left; it is applied once the window is shown and its frame
+  // is known, and pulled onto a screen when the title bar would be off every screen.
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void PlaceFrame();
+  bool FPlacementPending = true;
+  QPoint FFramePlace;
 
   // Image commands, in Unit1Commands.cpp.
   void LoadOriginal(const QString& Path);
-  void AcceptImage();
+  void AcceptImage(TVxDIB& Loaded, const std::string& SourceName);
+  static bool AcceptDropAsCopy(QDropEvent* event);
   void ClearImage();
   void FillPaletteWindow();
   int ShowPaletteWindow();
-  void PickColor(ColorPanel* Swatch, std::uint8_t& PickedIndex);
+  void PickColor(ColorPanel* Swatch, bool High);
   void ChooseMask(std::string& Path, StaticText* Display);
   // Runs a command; its error goes to the error display.
   void Run(void (TForm1::*Command)());
@@ -144,6 +156,18 @@ private:
   QAction* Exit1 = nullptr;
   std::array<QIcon, 7> ImageList1;
 };
+
+// A screen as window placement sees it: all of it, and the part windows may use (without panels).
+struct ScreenArea {
+  QRect Geometry;
+  QRect Available;
+};
+// Where a window's frame (title bar and border included) of FrameSize goes when asked to put its
+// top-left at FrameTopLeft: there, when its whole title bar (the frame's top TitleHeight rows)
+// lies on the screens' available areas; else moved the least that puts the title bar on the
+// available area of the screen nearest FrameTopLeft.
+QPoint TitleBarOnScreen(QPoint FrameTopLeft, QSize FrameSize, int TitleHeight,
+                        const QList<ScreenArea>& Screens);
 
 // The settings file of an executable: its path with the extension replaced by ".ini".
 QString SettingsFileName(const QString& ExePath);
