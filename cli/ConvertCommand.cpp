@@ -7,6 +7,7 @@
 
 #include "CliSupport.h"
 #include "Errors.h"
+#include "Picture.h"
 #include "VxDIB.h"
 
 namespace korvel::cli {
@@ -75,11 +76,13 @@ int RunConvert(const Args& args) {
                         const std::string& text) { ShowProgress(stage, percent, text); };
   std::string failing = in;
   try {
-    dib.LoadFromFile(in);
+    LoadPicture(dib, in);  // BMP, PNG or GIF, told by content
     if (!format.empty() && kFormats.at(format) != dib.GetPixelFormat())
       dib.SetPixelFormat(kFormats.at(format));
     failing = out;
-    SaveAtomically(dib, out);
+    // PNG for a name ending in .png, else BMP; whole or not at all: an existing OUT survives a
+    // failed write.
+    SavePicture(dib, out);
   } catch (const Exception& e) {
     ReportError(failing, e.Message());
     return kInputFailed;

@@ -5,6 +5,7 @@
 
 #include "CliSupport.h"
 #include "Errors.h"
+#include "Picture.h"
 #include "VxDIB.h"
 
 namespace korvel::cli {
@@ -71,7 +72,7 @@ int RunInfo(const Args& args) {
 
   TVxDIB dib;
   try {
-    dib.LoadFromFile(file);
+    LoadPicture(dib, file);  // a PNG or GIF file is described as the DIB it loads as
     const TVxInternalDIB& in = *dib.InternalDIB;
     const BITMAPINFOHEADER& h = in.DIBInfos.Header;
     std::cout << "size: " << in.Width << 'x' << in.Height << '\n'

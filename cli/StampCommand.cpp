@@ -2,8 +2,9 @@
 //   [--colors used|palette] [--high I --low I] [--tag F] [--font F] [--so F]
 //
 // Each card is taken as the window takes a loaded picture (size check, reduction of a 24-bit
-// picture, colour scans) and stamped as its Draw command stamps, then written atomically. A card
-// that fails is reported and the batch goes on with the next one.
+// picture, decoding of a run-length-encoded one, colour scans) and stamped as its Draw command
+// stamps, then written whole in the card's own format. A card that fails is reported and the
+// batch goes on with the next one.
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -137,8 +138,7 @@ int RunStamp(const Args& args) {
         return ReadBmpImage(path);
       };
 
-      composer.FOriginalDIB.LoadFromFile(card);
-      const TAcceptResult accepted = composer.AcceptImage();
+      const TAcceptResult accepted = composer.LoadImage(card);
       if (!accepted.Accepted) {
         ReportError(card, accepted.Message);
         status = kInputFailed;
@@ -147,18 +147,18 @@ int RunStamp(const Args& args) {
       TColorMode mode = o.colors.value_or(TColorMode::Used);
       if (o.high) {
         // Explicit indices act as colours picked from the card's palette.
-        const int colors = composer.FOriginalDIB.ColorCount();
+        const int colors = composer.CardColorCount();
         for (int index : {*o.high, *o.low})
           if (index >= colors)
             throw Exception("palette index " + std::to_string(index) + " is not in the card's " +
                             std::to_string(colors) + "-colour palette");
-        composer.FPickedIndexHigh = static_cast<std::uint8_t>(*o.high);
-        composer.FPickedIndexLow = static_cast<std::uint8_t>(*o.low);
+        composer.PickIndex(true, *o.high);
+        composer.PickIndex(false, *o.low);
         mode = TColorMode::Picked;
       }
       const TIndexPair pair = composer.Draw(o.kind, mode, o.price);
       failing = out;
-      SaveAtomically(composer.FResultDIB, out);
+      composer.SaveResult(out);
       std::cout << card << " -> " << out << ' ' << IndexPairText(pair.High, pair.Low) << std::endl;
     } catch (const Exception& e) {
       ReportError(failing, e.Message());

@@ -1,7 +1,6 @@
 #include "CardComposer.h"
 
 #include "CardSize.h"
-#include "IndexScan.h"
 #include "TagStamp.h"
 
 namespace korvel {
@@ -22,44 +21,75 @@ std::string PixelFormatText(TVxPixelFormat Format) {
   }
 }
 
+std::string PictureFormatText(const TPictureFormat& Format, const TVxDIB& Loaded) {
+  if (Format.Kind == TPictureKind::Bmp) return PixelFormatText(Loaded.GetPixelFormat());
+  return std::string(Format.Kind == TPictureKind::Png ? "PNG " : "GIF ") +
+         std::to_string(Format.StoredBitCount) + "bpp";
+}
+
+namespace {
+
+bool IsRunLengthEncoded(TVxPixelFormat Format) {
+  return Format == vxPf4BitRLE || Format == vxPf8BitRLE;
+}
+
+// The format a card is worked on in: compressed pixels cannot be read or stamped one by one,
+// and a 24-bit picture is reduced to a palette so that stamps can be painted as indices.
+TVxPixelFormat WorkingFormat(TVxPixelFormat Loaded) {
+  switch (Loaded) {
+    case vxPf4BitRLE: return vxPf4Bit;
+    case vxPf8BitRLE:
+    case vxPf24Bit: return vxPf8Bit;
+    default: return Loaded;
+  }
+}
+
+}  // namespace
+
 bool TCardComposer::IsCardSize(const TVxDIB& DIB) {
   return DIB.GetHeight() == kCardHeight && DIB.GetWidth() == kCardWidth;
 }
 
-TAcceptResult TCardComposer::AcceptImage(const TAcceptHooks& Hooks) {
+TAcceptResult TCardComposer::AcceptImage(TVxDIB& Loaded, const std::string& SourceName,
+                                         const TAcceptHooks& Hooks, const TPictureFormat& Format) {
   TAcceptResult result;
-  if (!IsCardSize(FOriginalDIB)) {
+  if (!IsCardSize(Loaded)) {
     result.Message = kNotCardSizeText;
     return result;
   }
-  if (Hooks.ShowAsLoaded) Hooks.ShowAsLoaded();
-  result.LoadedFormat = ShowImageFormat();
-  result.AnyColorAvailable = FOriginalDIB.GetBitCount() == 4;
-  if (Hooks.ShowColorModes) Hooks.ShowColorModes(result.AnyColorAvailable);
-  FResultDIB.Assign(&FOriginalDIB);
-  FindUsedIndices();
-  FindPaletteIndices();
-  PublishIndices();
+  if (Hooks.ShowAsLoaded) Hooks.ShowAsLoaded(Loaded);
+
+  // The card is prepared on a copy of its own, so that a failure leaves the earlier card whole.
+  TVxDIB card;
+  card.Assign(&Loaded);
+  result.LoadedFormat = card.GetPixelFormat();
+  result.FormatText = PictureFormatText(Format, card);
+  const TVxPixelFormat working = WorkingFormat(result.LoadedFormat);
+  if (working != result.LoadedFormat) card.SetPixelFormat(working);
+  const TIndexPair used = ScanUsedIndices(card);
+  const TIndexPair palette = ScanPaletteIndices(card);
+
+  // Nothing below can fail.
+  FOriginalDIB.Assign(&card);
+  FResultDIB.Assign(&card);
+  FSourceName = SourceName;
+  FCardFormat = result.LoadedFormat == vxPf24Bit ? vxPf8Bit : result.LoadedFormat;
+  FHasCard = true;
+  FUsedIndexHigh = used.High;
+  FUsedIndexLow = used.Low;
+  FPaletteIndexHigh = palette.High;
+  FPaletteIndexLow = palette.Low;
+  FPickedIndexHigh = used.High;
+  FPickedIndexLow = used.Low;
+  result.AnyColorAvailable = card.GetBitCount() == 4;
   result.Accepted = true;
   return result;
 }
 
-TVxPixelFormat TCardComposer::ShowImageFormat() {
-  const TVxPixelFormat loaded = FOriginalDIB.GetPixelFormat();
-  if (loaded == vxPf24Bit) FOriginalDIB.SetPixelFormat(vxPf8Bit);
-  return loaded;
-}
-
-void TCardComposer::FindUsedIndices() { ScanUsedIndices(FResultDIB, FUsedIndexHigh, FUsedIndexLow); }
-
-void TCardComposer::FindPaletteIndices() {
-  ScanPaletteIndices(FOriginalDIB, FPaletteIndexHigh, FPaletteIndexLow);
-}
-
-std::string TCardComposer::PublishIndices() {
-  FPickedIndexHigh = FUsedIndexHigh;
-  FPickedIndexLow = FUsedIndexLow;
-  return IndexPairText(FUsedIndexHigh, FUsedIndexLow);
+TAcceptResult TCardComposer::LoadImage(const std::string& FileName, const TAcceptHooks& Hooks) {
+  TVxDIB loaded;
+  const TPictureFormat format = LoadPicture(loaded, FileName);
+  return AcceptImage(loaded, FileName, Hooks, format);
 }
 
 std::array<TColor, 6> TCardComposer::SwatchColors() const {
@@ -77,28 +107,46 @@ TIndexPair TCardComposer::PairOf(TColorMode Mode) const {
   return {FUsedIndexHigh, FUsedIndexLow};
 }
 
+bool TCardComposer::PickIndex(bool High, int Index) {
+  if (Index < 0 || Index >= CardColorCount()) return false;
+  (High ? FPickedIndexHigh : FPickedIndexLow) = static_cast<std::uint8_t>(Index);
+  return true;
+}
+
 TIndexPair TCardComposer::Draw(TTagKind Kind, TColorMode Mode, std::int32_t Price) {
-  FResultDIB.Assign(&FOriginalDIB);
   const TIndexPair pair = PairOf(Mode);
-  if (Kind == TTagKind::Price) {
-    DrawTagMask(pair.High, pair.Low);
-    DrawPriceDigits(pair.High, pair.Low, Price);
-  } else {
-    DrawSoldOutMask(pair.High, pair.Low);
-  }
+  const int colors = CardColorCount();
+  for (const int index : {pair.High, pair.Low})
+    if (index >= colors)
+      throw Exception("palette index " + std::to_string(index) + " is not in the card's " +
+                      std::to_string(colors) + "-colour palette");
+
+  // Every file is read before anything is stamped, the tag first as the stamps go.
+  const auto mask = ReadImage(Kind == TTagKind::Price ? FTagImagePath : FSOImagePath);
+  const auto font = Kind == TTagKind::Price ? ReadImage(FFontImagePath) : nullptr;
+
+  TVxDIB stamped;
+  stamped.Assign(&FOriginalDIB);
+  StampMask(stamped, *mask, pair.High, pair.Low);
+  if (font) StampPriceDigits(stamped, *font, pair.High, pair.Low, Price);
+  FResultDIB.Assign(&stamped);
   return pair;
 }
 
-void TCardComposer::DrawTagMask(std::uint8_t High, std::uint8_t Low) {
-  StampMask(FResultDIB, *ReadImage(FTagImagePath), High, Low);
-}
-
-void TCardComposer::DrawSoldOutMask(std::uint8_t High, std::uint8_t Low) {
-  StampMask(FResultDIB, *ReadImage(FSOImagePath), High, Low);
-}
-
-void TCardComposer::DrawPriceDigits(std::uint8_t High, std::uint8_t Low, std::int32_t Price) {
-  StampPriceDigits(FResultDIB, *ReadImage(FFontImagePath), High, Low, Price);
+void TCardComposer::SaveResult(const std::string& FileName) {
+  if (!IsRunLengthEncoded(FCardFormat) || IsPngFileName(FileName)) {
+    SavePicture(FResultDIB, FileName);
+    return;
+  }
+  TVxDIB encoded;
+  encoded.Assign(&FResultDIB);
+  try {
+    encoded.SetPixelFormat(FCardFormat);
+  } catch (const EVxDIBCompressionFailed&) {
+    // The stamped picture is longer encoded than plain; it is written plain, whole, with the
+    // card's bit count and palette, rather than not at all.
+  }
+  encoded.SaveToFile(FileName);
 }
 
 }  // namespace korvel

@@ -1,6 +1,7 @@
 // TCardComposer: the card the main window works on and everything it does to it, without the
-// window. The window loads a picture into FOriginalDIB, calls AcceptImage, and shows what the
-// results say; Draw stamps FResultDIB; Undo hands back the unstamped picture.
+// window. The window loads a picture and hands it to AcceptImage, and shows what the results
+// say; Draw stamps FResultDIB; Undo hands back the unstamped picture; SaveResult writes the
+// stamped card in the card's own format.
 #pragma once
 
 #include <array>
@@ -8,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "IndexScan.h"
+#include "Picture.h"
 #include "PixelReader.h"
 #include "VxDIB.h"
 
@@ -21,30 +24,24 @@ enum class TColorMode : std::uint8_t { Used, Palette, Picked };
 // The tag-kind radio buttons: a price tag or a sold-out tag.
 enum class TTagKind : std::uint8_t { Price, SoldOut };
 
-struct TIndexPair {
-  std::uint8_t High = 0;
-  std::uint8_t Low = 0;
-};
-
-// The window's own steps inside AcceptImage, each optional.
+// The window's own step inside AcceptImage.
 struct TAcceptHooks {
-  // After the size check, before anything changes: show the picture as loaded, its source and
-  // the text of its format as loaded, in that order (a header of no known format fails on the
-  // last step, with the picture and its source already on screen).
-  std::function<void()> ShowAsLoaded;
-  // After a 24-bit picture was reduced, before the scans: whether the picture now has 4 bits
-  // per pixel, which makes the any-colour mode and the palette window available.
-  std::function<void(bool AnyColorAvailable)> ShowColorModes;
+  // After the size check, before the card is prepared: show the picture as loaded, its source
+  // and the text of its format as loaded, in that order (a header of no known format fails on
+  // the last step, with the picture and its source already on screen).
+  std::function<void(TVxDIB& Loaded)> ShowAsLoaded;
 };
 
 struct TAcceptResult {
   bool Accepted = false;
   // Refused: the information-line text.
   std::string Message;
-  // Accepted: the pixel format as loaded, before a 24-bit picture is reduced.
+  // Accepted: the pixel format as loaded, before a 24-bit picture is reduced or a run-length
+  // encoded one decoded.
   TVxPixelFormat LoadedFormat = vxPf8Bit;
-  // Accepted: the picture has 4 bits per pixel after the reduction, so the any-colour mode and
-  // the palette window are available.
+  // Accepted: the format display's text for the picture as loaded (PictureFormatText).
+  std::string FormatText;
+  // Accepted: the picture has 4 bits per pixel, so the any-colour mode is available.
   bool AnyColorAvailable = false;
 };
 
@@ -53,6 +50,10 @@ std::string IndexPairText(std::uint8_t High, std::uint8_t Low);
 // The format display's text for a pixel format ("非圧縮8bpp", ...); empty for a request-only
 // format.
 std::string PixelFormatText(TVxPixelFormat Format);
+// The format display's text for a picture as loaded: a BMP file's pixel format as above (a
+// header of no known format raises the library's error), otherwise the file's kind and the bits
+// per pixel it stores ("PNG 8bpp", "PNG 24bpp", "GIF 4bpp").
+std::string PictureFormatText(const TPictureFormat& Format, const TVxDIB& Loaded);
 
 class TCardComposer {
 public:
@@ -62,36 +63,50 @@ public:
 
   static bool IsCardSize(const TVxDIB& DIB);
 
-  // Takes the picture just loaded into FOriginalDIB: the size check, ShowImageFormat (a 24-bit
-  // picture is reduced to 8 bits), the copy into FResultDIB, both colour scans and
-  // PublishIndices, calling the hooks on the way. A refused picture changes nothing. An error
-  // from the library (a run-length-encoded picture cannot be scanned) ends the step where it
-  // occurs; the indices stay as they were.
-  TAcceptResult AcceptImage(const TAcceptHooks& Hooks = {});
+  // Takes a loaded picture as the card: the size check, then the card is prepared (a 24-bit
+  // picture reduced to 8 bits with its own conversion settings, a run-length-encoded one decoded
+  // to the plain format of its bit count), then it becomes FOriginalDIB and FResultDIB, both
+  // colour scans run and the picked pair becomes the used pair. Nothing changes unless all of
+  // this succeeds: a refused picture, or an error from the library, leaves the earlier card, its
+  // indices and its result as they were. Format is what the picture's file was (LoadPicture).
+  TAcceptResult AcceptImage(TVxDIB& Loaded, const std::string& SourceName,
+                            const TAcceptHooks& Hooks = {}, const TPictureFormat& Format = {});
 
-  // Returns the format as loaded; a 24-bit picture is then reduced to 8 bits in FOriginalDIB
-  // with its own conversion settings.
-  TVxPixelFormat ShowImageFormat();
-  void FindUsedIndices();     // over FResultDIB, into the used pair
-  void FindPaletteIndices();  // over FOriginalDIB's palette, into the palette pair
-  // The picked pair becomes the used pair; returns the status-bar text of the used pair.
-  std::string PublishIndices();
+  // Reads a picture file of any kind LoadPicture reads and accepts it as above, with the file
+  // name as its source. A file that cannot be read changes nothing.
+  TAcceptResult LoadImage(const std::string& FileName, const TAcceptHooks& Hooks = {});
+
+  // Whether a card has been accepted.
+  bool HasCard() const { return FHasCard; }
+  // The number of palette entries of the accepted card (0 before the first one); no index at or
+  // above it is ever painted.
+  int CardColorCount() const { return FHasCard ? FOriginalDIB.ColorCount() : 0; }
+
   // The swatch colours from FResultDIB, in the order high and low of the used, palette and
   // picked pair.
   std::array<TColor, 6> SwatchColors() const;
 
   TIndexPair PairOf(TColorMode Mode) const;
 
-  // Stamps a fresh copy of FOriginalDIB into FResultDIB with the pair of Mode and returns that
-  // pair. Masks and font are read afresh each time. An error stops it where it occurs, leaving
-  // FResultDIB with what was stamped so far.
+  // Sets the high or low index of the picked pair; an index outside the card's colour table is
+  // refused (returns false) and changes nothing.
+  bool PickIndex(bool High, int Index);
+
+  // Stamps a fresh copy of FOriginalDIB with the pair of Mode and returns that pair. The mask,
+  // and for a price tag the font, are read afresh and checked before anything is stamped, and
+  // the stamp is made on a copy: an error leaves FResultDIB exactly as it was.
   TIndexPair Draw(TTagKind Kind, TColorMode Mode, std::int32_t Price);
-  void DrawTagMask(std::uint8_t High, std::uint8_t Low);
-  void DrawSoldOutMask(std::uint8_t High, std::uint8_t Low);
-  void DrawPriceDigits(std::uint8_t High, std::uint8_t Low, std::int32_t Price);
 
   // The picture to show after Undo; FResultDIB keeps its stamps.
   TVxDIB& Undo() { return FOriginalDIB; }
+
+  // Writes FResultDIB whole or not at all: as PNG when the name ends in ".png" (SavePicture),
+  // otherwise as BMP in the format the card came in: a run-length-encoded card is encoded again
+  // (or, in the rare case that the stamped picture does not fit the encoding, written
+  // uncompressed with the same bit count and palette).
+  void SaveResult(const std::string& FileName);
+  // The pixel format SaveResult writes a BMP file in.
+  TVxPixelFormat CardFormat() const { return FCardFormat; }
 
   TVxDIB FOriginalDIB;
   TVxDIB FResultDIB;
@@ -108,6 +123,10 @@ public:
 
   // How mask and font files are read; the DIB library by default.
   TImageReader ReadImage = ReadBmpImage;
+
+private:
+  bool FHasCard = false;
+  TVxPixelFormat FCardFormat = vxPf8Bit;
 };
 
 }  // namespace korvel
