@@ -8,6 +8,23 @@
 
 namespace korvel {
 
+// The colour table keeps 256 entries behind the three masks, and one slot to spare.
+static_assert(kColorTableEntries == kMaxColors + 4);
+
+int MaskShift(std::uint32_t Mask) {
+  int s = 0;
+  std::uint32_t v = Mask;
+  while (v >= 256) {
+    v >>= 1;
+    ++s;
+  }
+  while (v < 128) {
+    v <<= 1;
+    --s;
+  }
+  return s;
+}
+
 void MasksFromColorTable(const TDIBInfos& infos, std::uint32_t masks[3]) {
   for (int c = 0; c < 3; ++c) {
     const RGBQUAD& q = infos.ColorTable[c];

@@ -1,12 +1,15 @@
 // Clipboard exchange: a DIB travels as one CF_DIB global block holding the 40-byte header, the
-// colour table and the pixel bytes exactly as stored.
+// colour table and the pixel bytes exactly as stored. The header part goes through the
+// library's one DIB header reader; this file adds the block and its pixel data.
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "Clipboard.h"
 #include "Errors.h"
 #include "VxBitFields.h"
 #include "VxDIB.h"
+#include "VxDIBHeader.h"
 
 namespace korvel {
 
@@ -14,135 +17,61 @@ namespace {
 
 constexpr const char* kNoData =
     "TVxDIB.LoadFromClipboardFormat: Invalid Clipboard Format or No Data";
-constexpr const char* kInvalidData = "TVxDIB.LoadFromClipboardFormat: Invalid Clipboard Data";
 // A block that ends inside its headers and colour table, or before the rows its header needs.
 constexpr const char* kHeaderTooShort =
     "TVxDIB.LoadFromClipboardFormat: Clipboard Data is too Short";
 constexpr const char* kPixelsTooShort = "TVxDIB.LoadFromClipboardFormat: Not Enough Pixel Data";
-constexpr const char* kTooLarge = "TVxDIB.LoadFromClipboardFormat: Bitmap is too Large";
-constexpr const char* kWidthHeightInvalid =
-    "TVxInternalDIB.LoadFromStream: Invalid Width or Height";
-constexpr const char* kBitCountInvalid =
-    "TVxInternalDIB.LoadFromClipboardFormat: Invalid biBitCount";
-constexpr const char* kMasksInvalid = "TVxInternalDIB.LoadFromStream: Invalid Masks";
 constexpr const char* kSaveOutOfMemory = "TVxInternalDIB.SaveToClipboardFormat: Out Of Memory";
 
-constexpr std::int64_t kInfoHeaderSize = 40;
-constexpr std::int64_t kCoreHeaderSize = 12;
-constexpr std::int64_t kMaskBytes = 12;  // three 32-bit masks after a bit-field header
-// What of an information header's part the record keeps: header, masks and 256 entries.
-constexpr std::int64_t kMaxHeaderPart = 1076;
-static_assert(kMaxHeaderPart == kInfoHeaderSize + kMaskBytes + 4 * kMaxColors);
-static_assert(kMaxHeaderPart - kInfoHeaderSize <= sizeof(TDIBInfos::ColorTable));
-// A core header and 256 triples fit in the record's header and colour-table area, where
-// ConvertCoreInfos expects them.
-static_assert(kCoreHeaderSize + 3 * kMaxColors <=
-              sizeof(BITMAPINFOHEADER) + sizeof(TDIBInfos::ColorTable));
-
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t Le32(const std::uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-// A global block, locked while this object lives. Every read asks for the bytes it needs.
+// A global block, locked while this object lives.
 class LockedBlock {
 public:
   explicit LockedBlock(THandle block)
-      : handle_(block),
-        bytes_(static_cast<const std::uint8_t*>(GlobalLock(block))),
-        size_(bytes_ ? static_cast<std::int64_t>(GlobalSize(block)) : 0) {}
+      : handle_(block), bytes_(static_cast<const std::uint8_t*>(GlobalLock(block))) {
+    if (bytes_) size_ = GlobalSize(block);
+  }
   ~LockedBlock() {
     if (bytes_) GlobalUnlock(handle_);
   }
   LockedBlock(const LockedBlock&) = delete;
   LockedBlock& operator=(const LockedBlock&) = delete;
 
-  std::int64_t Size() const { return size_; }
-  // The count bytes from offset on; raises message when the block ends before them.
-  const std::uint8_t* Bytes(std::int64_t offset, std::int64_t count, const char* message) const {
-    if (offset < 0 || count < 0 || offset > size_ || count > size_ - offset)
-      throw EVxDIBInvalidDIB(message);
-    return bytes_ + offset;
-  }
+  // The block's bytes; none when it could not be locked.
+  std::span<const std::uint8_t> Bytes() const { return {bytes_, size_}; }
 
 private:
   THandle handle_;
   const std::uint8_t* bytes_;
-  std::int64_t size_;
+  std::size_t size_ = 0;
 };
-
-// Reads the header part (header, masks, colour table) into infos; returns its length in the
-// block.
-std::int64_t ReadHeaderPart(const LockedBlock& block, TDIBInfos& infos) {
-  const std::uint32_t headerSize = Le32(block.Bytes(0, 4, kHeaderTooShort));
-  BITMAPINFOHEADER& h = infos.Header;
-  if (headerSize == kInfoHeaderSize) {
-    std::memcpy(&h, block.Bytes(0, kInfoHeaderSize, kHeaderTooShort), sizeof h);
-    // The colour count may be any 32-bit value; 64-bit arithmetic keeps the length exact.
-    const std::int64_t n = h.biClrUsed != 0 ? h.biClrUsed : BitCountToColorCount(h.biBitCount);
-    const std::int64_t part =
-        kInfoHeaderSize + 4 * n + (h.biCompression == BI_BITFIELDS ? kMaskBytes : 0);
-    const std::uint8_t* p = block.Bytes(0, part, kHeaderTooShort);
-    const std::int64_t kept = (part < kMaxHeaderPart ? part : kMaxHeaderPart) - kInfoHeaderSize;
-    std::memcpy(infos.ColorTable, p + kInfoHeaderSize, static_cast<std::size_t>(kept));
-    if (h.biXPelsPerMeter == 0) h.biXPelsPerMeter = kDefaultPelsPerMeter;
-    if (h.biYPelsPerMeter == 0) h.biYPelsPerMeter = kDefaultPelsPerMeter;
-    h.biClrUsed = static_cast<std::uint32_t>(n < kMaxColors ? n : kMaxColors);
-    return part;
-  }
-  if (headerSize == kCoreHeaderSize) {
-    const std::uint8_t* core = block.Bytes(0, kCoreHeaderSize, kHeaderTooShort);
-    const std::int64_t part = kCoreHeaderSize + 3 * BitCountToColorCount(Le16(core + 10));
-    // ConvertCoreInfos reads the core header and its triples from the start of the record.
-    std::memcpy(reinterpret_cast<std::uint8_t*>(&infos.Header),
-                block.Bytes(0, part, kHeaderTooShort), static_cast<std::size_t>(part));
-    ConvertCoreInfos(infos);
-    return part;
-  }
-  throw EVxDIBInvalidDIB(kInvalidData);
-}
 
 // Reads the whole block into infos, pixel memory included (from GetMemory with useFMO). On
 // failure nothing stays allocated.
-void ReadBlock(const LockedBlock& block, TDIBInfos& infos, bool useFMO) {
-  const std::int64_t headerPart = ReadHeaderPart(block, infos);
-  const std::int64_t pixelSize = block.Size() - headerPart;
-  BITMAPINFOHEADER& h = infos.Header;
-
-  if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == std::numeric_limits<std::int32_t>::min())
-    throw EVxDIBInvalidDIB(kWidthHeightInvalid);
+void ReadBlock(std::span<const std::uint8_t> block, TDIBInfos& infos, bool useFMO) {
+  DIBByteReader in(block, kHeaderTooShort);
+  const std::int64_t headerPart = ReadDIBHeaderPart(in, TDIBSource::ClipboardBlock, infos);
+  // The reader refused a block that ends inside its header part.
+  const std::uint8_t* pixelData = block.data() + headerPart;
+  const std::int64_t pixelSize = static_cast<std::int64_t>(block.size()) - headerPart;
+  const BITMAPINFOHEADER& h = infos.Header;
+  const std::int64_t plainSize = CheckDIBHeader(h, TDIBSource::ClipboardBlock);
   const int bitCount = h.biBitCount;
-  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
-      bitCount != 32)
-    throw EVxDIBInvalidDIB(kBitCountInvalid);
 
-  const std::int64_t rows = AbsHeight(h);
-  const bool expand = bitCount == 16 || bitCount == 32;
-  // Every picture must be addressable as plain rows of a signed 32-bit size, including what a
-  // run-length decoder will make of a compressed one.
-  const std::int64_t plainSize = UncompressedSize(h.biWidth, rows, expand ? 24 : bitCount);
-  if (plainSize < 0) throw EVxDIBInvalidDIB(kTooLarge);
-  const std::uint8_t* pixelData = block.Bytes(headerPart, pixelSize, kPixelsTooShort);
-
-  if (!expand) {
+  if (bitCount != 16 && bitCount != 32) {
     // Stored as they are, a compressed block too; the surplus past the rows stays with them.
     if (h.biCompression == BI_RGB && pixelSize < plainSize) throw EVxDIBInvalidDIB(kPixelsTooShort);
-    if (pixelSize > std::numeric_limits<std::int32_t>::max()) throw EVxDIBInvalidDIB(kTooLarge);
+    if (pixelSize > std::numeric_limits<std::int32_t>::max())
+      RaiseBitmapTooLarge(TDIBSource::ClipboardBlock);
     PixelMemory pixels(static_cast<std::int32_t>(pixelSize), useFMO);
-    std::memcpy(pixels.Bits(), pixelData, static_cast<std::size_t>(pixelSize));
+    if (pixelSize) std::memcpy(pixels.Bits(), pixelData, static_cast<std::size_t>(pixelSize));
     pixels.CommitTo(infos);
     return;
   }
 
   std::uint32_t masks[3];
-  if (h.biCompression == BI_RGB) {
-    std::memcpy(masks, bitCount == 16 ? kDefaultMasks16 : kDefaultMasks32, sizeof masks);
-  } else {
-    // The three values after the header, as far as the header part holds them.
-    MasksFromColorTable(infos, masks);
-  }
-  if (masks[0] == 0 || masks[1] == 0 || masks[2] == 0) throw EVxDIBInvalidDIB(kMasksInvalid);
+  DIBMasks(infos, TDIBSource::ClipboardBlock, masks);
   const BitFieldRows converter(bitCount, h.biWidth, masks);
+  const std::int64_t rows = AbsHeight(h);
   if (pixelSize < converter.SourceStride() * rows) throw EVxDIBInvalidDIB(kPixelsTooShort);
 
   PixelMemory pixels(static_cast<std::int32_t>(plainSize), useFMO);
@@ -161,7 +90,7 @@ void TVxDIB::LoadFromClipboardFormat(std::uint16_t Format, THandle Data, THandle
   {
     const LockedBlock block(Data);
     TDIBInfos infos;
-    ReadBlock(block, infos, fresh->UseFMO);
+    ReadBlock(block.Bytes(), infos, fresh->UseFMO);
     fresh->FreeDIB();
     fresh->DIBInfos = infos;
     fresh->Width = infos.Header.biWidth;
@@ -172,27 +101,28 @@ void TVxDIB::LoadFromClipboardFormat(std::uint16_t Format, THandle Data, THandle
 }
 
 void TVxDIB::SaveToClipboardFormat(std::uint16_t& Format, THandle& Data, THandle& Palette) {
-  VX_ASSERT(InternalDIB, "TVxDIB.SaveToClipboardFormat: InternalDIB Should not be Nil");
+  VX_ASSERT(FStorage, "TVxDIB.SaveToClipboardFormat: InternalDIB Should not be Nil");
   Format = CF_DIB;
   Palette = 0;
-  const TDIBInfos& infos = InternalDIB->DIBInfos;
+  const TDIBInfos& infos = FStorage->DIBInfos;
   // Every CF_DIB reader, this one included, takes a colour count of 0 on a 1-, 4- or 8-bit
   // picture to mean the full table; without it there, the pixels would be read from the wrong
   // place. Such a picture therefore goes out with its full table (the header as stored).
   std::uint32_t entries = infos.Header.biClrUsed;
   if (entries == 0) entries = static_cast<std::uint32_t>(BitCountToColorCount(infos.Header.biBitCount));
+  VX_ASSERT(entries <= kMaxColors, "TVxDIB.SaveToClipboardFormat: Invalid Colour Count");
   const std::size_t tableSize = 4 * static_cast<std::size_t>(entries);
   const std::size_t bitsSize = static_cast<std::size_t>(infos.BitsSize);
-  const THandle block = GlobalAlloc(sizeof(BITMAPINFOHEADER) + tableSize + bitsSize);
+  const THandle block = GlobalAlloc(kInfoHeaderSize + tableSize + bitsSize);
   if (!block) throw EOutOfMemory(kSaveOutOfMemory);
   auto* p = static_cast<std::uint8_t*>(GlobalLock(block));
   if (!p) {
     GlobalFree(block);
     throw EOutOfMemory(kSaveOutOfMemory);
   }
-  std::memcpy(p, &infos.Header, sizeof(BITMAPINFOHEADER));
-  std::memcpy(p + sizeof(BITMAPINFOHEADER), infos.ColorTable, tableSize);
-  if (bitsSize) std::memcpy(p + sizeof(BITMAPINFOHEADER) + tableSize, infos.Bits, bitsSize);
+  EncodeInfoHeader(infos.Header, p);
+  std::memcpy(p + kInfoHeaderSize, infos.ColorTable, tableSize);
+  if (bitsSize) std::memcpy(p + kInfoHeaderSize + tableSize, infos.Bits, bitsSize);
   GlobalUnlock(block);
   Data = block;
 }

@@ -2,7 +2,6 @@
 #include "VxColorDivide.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "Errors.h"
@@ -30,12 +29,12 @@ void StepEmptyBox(const TProgressStep& step, int level, int depth) {
   for (long n = 1L << (depth - level); n > 0; --n) step();
 }
 
-// The largest integer not above threshold, within -1..255: comparing an integer component with
+// The largest integer not above threshold, within -1..255: comparing a component (0..255) with
 // it is the same as comparing with the threshold itself.
-std::int16_t LimitOf(long double threshold) {
+std::int16_t LimitOf(const ExtendedReal& threshold) {
   if (threshold < 0) return -1;
   if (threshold >= 255) return 255;
-  return static_cast<std::int16_t>(std::floor(threshold));
+  return static_cast<std::int16_t>(FloorToInteger(threshold));
 }
 
 // --- Cells ---
@@ -77,12 +76,12 @@ void DivideCells(TColorCell* records, std::int32_t start, std::int32_t end, cons
   }
 
   const int component = ChooseSplitComponent(stats.Variance);
-  const long double threshold = stats.Mean[component];
+  const std::int16_t limit = LimitOf(stats.Mean[component]);
   std::int32_t i = start;
   std::int32_t j = end;
   while (i < j) {
-    while (i < j && CellComponent(records[i], component) <= threshold) ++i;
-    while (i < j && CellComponent(records[j - 1], component) > threshold) --j;
+    while (i < j && CellComponent(records[i], component) <= limit) ++i;
+    while (i < j && CellComponent(records[j - 1], component) > limit) --j;
     if (i != j) std::swap(records[i], records[j - 1]);
   }
 
@@ -132,11 +131,14 @@ TColorSums SumSamples(const TColorSample* samples, std::int64_t start, std::int6
 }
 
 // True when every sample of the box has the same colour: then each variance is exactly 0, the
-// split is on red at that colour's red, and the whole box goes to the lower part.
+// split is on red at that colour's red, and the whole box goes to the lower part. A component
+// is constant exactly when its mean m is a whole number and the squares sum to W x m^2 (their
+// sum of (c - m)^2 is then 0); m is at most 255, so nothing here can wrap.
 bool IsOneColor(const TColorSums& sums) {
   for (int c = 0; c < 3; ++c) {
-    const unsigned __int128 sum = sums.Sum[c];
-    if (static_cast<unsigned __int128>(sums.Squares[c]) * sums.Weight != sum * sum) return false;
+    const std::uint64_t mean = sums.Sum[c] / sums.Weight;
+    if (mean * sums.Weight != sums.Sum[c] || mean * mean * sums.Weight != sums.Squares[c])
+      return false;
   }
   return true;
 }
@@ -168,13 +170,13 @@ void DivideSamples(TColorSample* samples, std::int64_t start, std::int64_t end,
   if (level == depth) {
     const int index = entries++;
     palette[index] = LeafColor(stats);
-    nodes[node] = {kDivideLeaf, static_cast<std::uint8_t>(index), 0, 0, 0, 0.0L};
+    nodes[node] = {kDivideLeaf, static_cast<std::uint8_t>(index), 0, 0, 0, 0};
     if (step) step();
     return;
   }
 
   const int component = ChooseSplitComponent(stats.Variance);
-  const long double threshold = stats.Mean[component];
+  const ExtendedReal threshold = stats.Mean[component];
   const std::int16_t limit = LimitOf(threshold);
   nodes[node] = {static_cast<std::uint8_t>(component), 0, limit, 0, 0, threshold};
 
@@ -204,29 +206,29 @@ void DivideSamples(TColorSample* samples, std::int64_t start, std::int64_t end,
 
 TColorStats StatsOf(const TColorSums& sums) {
   TColorStats stats;
-  const long double weight = static_cast<long double>(sums.Weight);
+  const ExtendedReal weight = static_cast<ExtendedReal>(sums.Weight);
   for (int c = 0; c < 3; ++c) {
-    const long double mean = static_cast<long double>(sums.Sum[c]) / weight;
-    const long double meanOfSquares = static_cast<long double>(sums.Squares[c]) / weight;
+    const ExtendedReal mean = static_cast<ExtendedReal>(sums.Sum[c]) / weight;
+    const ExtendedReal meanOfSquares = static_cast<ExtendedReal>(sums.Squares[c]) / weight;
     stats.Mean[c] = mean;
     stats.Variance[c] = meanOfSquares - mean * mean;
   }
   return stats;
 }
 
-int ChooseSplitComponent(const long double variance[3]) {
+int ChooseSplitComponent(const ExtendedReal variance[3]) {
   // Weighted by how strongly the eye tells apart differences in each component.
-  const long double wR = 3 * variance[kRed];
-  const long double wG = 4 * variance[kGreen];
-  const long double wB = 2 * variance[kBlue];
+  const ExtendedReal wR = 3 * variance[kRed];
+  const ExtendedReal wG = 4 * variance[kGreen];
+  const ExtendedReal wB = 2 * variance[kBlue];
   if (wR >= wG && wR >= wB) return kRed;
   if (wR > wG || wB > wG) return kBlue;
   return kGreen;
 }
 
 RGBQUAD LeafColor(const TColorStats& stats) {
-  // nearbyint rounds in the default mode: to nearest, exact halves to even.
-  auto round = [](long double v) { return static_cast<std::uint8_t>(std::nearbyint(v)); };
+  // To the nearest integer, exact halves to even; means lie within 0..255.
+  auto round = [](const ExtendedReal& v) { return static_cast<std::uint8_t>(RoundToInteger(v)); };
   return {round(stats.Mean[kBlue]), round(stats.Mean[kGreen]), round(stats.Mean[kRed]), 0};
 }
 

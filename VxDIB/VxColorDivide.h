@@ -2,16 +2,38 @@
 // colours into at most 2^depth boxes, each non-empty box becoming one palette entry.
 //
 // Both divides give the same boxes for the same multiset of colours: the box statistics are
-// taken from exact 64-bit integer sums (weights, sums and sums of squares), converted to long
-// double only for the mean and variance, so the order of the records never changes a result.
+// taken from exact 64-bit integer sums (weights, sums and sums of squares), converted to
+// extended precision only for the mean and variance, so the order of the records never changes
+// a result.
 // Internal to the library; declared here so that the tests can drive the divides directly.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
+#include <limits>
 
 #include "VxDIBTypes.h"
+#include "VxExtended.h"
 
 namespace korvel {
+
+// The arithmetic of means, variances and thresholds: binary floating point with a 64-bit
+// significand, each operation rounded to nearest with ties to even. Where the host's long double
+// is that format, it computes them; elsewhere TExtended gives the same bits in integer
+// arithmetic. Windows takes TExtended too: code there may run the x87 unit at 53-bit precision.
+// Defining KORVEL_PORTABLE_EXTENDED forces TExtended everywhere.
+//
+// Range: weights stay below 2^31, sums below 2^39 and sums of squares below 2^47, so every mean,
+// mean of squares and variance lies between 2^-130 and 2^18 in magnitude (or is 0), far inside
+// the normal range of either arithmetic: no overflow and no denormal can occur.
+#if !defined(KORVEL_PORTABLE_EXTENDED) && !defined(_WIN32) && LDBL_MANT_DIG == 64
+#define KORVEL_NATIVE_EXTENDED 1
+static_assert(std::numeric_limits<long double>::digits == 64);
+using ExtendedReal = long double;
+#else
+#define KORVEL_NATIVE_EXTENDED 0
+using ExtendedReal = TExtended;
+#endif
 
 // Component numbers of the divides: 0 red, 1 green, 2 blue.
 inline constexpr int kRed = 0;
@@ -36,16 +58,23 @@ struct TColorSums {
 };
 
 // Mean and variance per component, in extended precision: mean = S1 / W and
-// variance = S2 / W - mean^2, each a single rounded long double operation as written.
+// variance = S2 / W - mean^2, each a single rounded operation as written.
 struct TColorStats {
-  long double Mean[3];
-  long double Variance[3];
+  ExtendedReal Mean[3];
+  ExtendedReal Variance[3];
 };
 TColorStats StatsOf(const TColorSums& sums);
 
 // The component a box is split on: the largest of 3 x red, 4 x green and 2 x blue variance;
 // ties go to red first, then to green.
-int ChooseSplitComponent(const long double variance[3]);
+int ChooseSplitComponent(const ExtendedReal variance[3]);
+// The same for variances given as host long doubles, each first rounded to extended precision.
+#if !KORVEL_NATIVE_EXTENDED
+inline int ChooseSplitComponent(const long double variance[3]) {
+  const ExtendedReal rounded[3] = {variance[0], variance[1], variance[2]};
+  return ChooseSplitComponent(rounded);
+}
+#endif
 
 // The palette colour of a box: its means rounded to the nearest integer, halves to even.
 RGBQUAD LeafColor(const TColorStats& stats);
@@ -76,7 +105,7 @@ struct TDivideNode {
   std::int16_t Limit;
   std::int32_t Lower;
   std::int32_t Upper;
-  long double Threshold;
+  ExtendedReal Threshold;
 };
 inline constexpr std::uint8_t kDivideLeaf = 3;
 inline constexpr std::uint8_t kDivideUnfilled = 0xFF;

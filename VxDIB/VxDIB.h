@@ -1,9 +1,12 @@
 // TVxDIB: the picture object. Objects share one TVxInternalDIB until one of them writes to it
-// (copy-on-write); assignment between them costs a reference-count increment.
+// (copy-on-write); assignment between them costs a reference-count increment. Also the one
+// public fact of the DIB header layout that code outside the library needs: the length of a
+// CF_DIB block's header part.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "Canvas.h"
@@ -70,13 +73,23 @@ public:
   TColor MonoColor = kWhite;       // the colour that becomes 1 when reducing to 1 bit
   std::uint8_t HalftoneMode = 0;   // 0 own palette, 1 colour halftone, 2 black and white
 
-  // The storage, for the library's own code and for tests. Never null between operations.
-  TVxInternalDIB* InternalDIB = nullptr;
+  // The storage, read only: header, colour table and pixels as stored, and how many objects
+  // share it. For korvel-cli info and for tests; valid until this object changes its picture.
+  const TVxInternalDIB& Storage() const;
+  // The storage for a change in place that no method above makes (a colour table filled entry
+  // by entry, a header field set by a test). It is made this object's own first, so no sharer
+  // sees the change; the caller keeps the record consistent and calls UpdatePalette after
+  // changing the colour table.
+  TVxInternalDIB& EditStorage();
 
 private:
+  friend class TVxDIBCanvas;
+
   // Installs New (built completely by the caller) in place of the current picture, then
   // announces the change.
   void ReplaceInternalDIB(std::unique_ptr<TVxInternalDIB> New);
+  // Copies the picture into storage of this object's own, whoever else holds the current one.
+  void CopyInternalDIB();
   // A new storage with this object's memory kind, holding a blank picture.
   std::unique_ptr<TVxInternalDIB> NewBlank(int Width, int Height, int BitCount, int ClrUsed) const;
 
@@ -85,9 +98,18 @@ private:
   void StepProgress();
   void EndProgress();
 
+  // Never empty between operations.
+  TVxStorageHandle FStorage;
+
   std::int32_t FProgressCount = 0;
   std::int32_t FProgressTotal = 0;
   std::string FProgressText;
 };
+
+// Bytes of the header part at the start of a CF_DIB block (or of a BMP file after its 14-byte
+// file header): the information or core header, the three masks of a bit-field picture and the
+// colour table, as the library's reader counts them. -1 when the bytes do not start with a
+// complete 40- or 12-byte header. The length may exceed the bytes given: callers compare.
+std::int64_t DIBHeaderPartLength(std::span<const std::uint8_t> Bytes);
 
 }  // namespace korvel

@@ -7,34 +7,39 @@
 
 namespace korvel {
 
-TVxDIB::TVxDIB() {
-  InternalDIB = new TVxInternalDIB(UseFMODefault);
+TVxDIB::TVxDIB() : FStorage(std::make_unique<TVxInternalDIB>(UseFMODefault)) {
   UpdatePaletteModified();
 }
 
-TVxDIB::~TVxDIB() {
-  if (InternalDIB) ReleaseInternalDIB();
-}
+TVxDIB::~TVxDIB() = default;
 
 std::unique_ptr<TGraphic> TVxDIB::NewInstance() const { return std::make_unique<TVxDIB>(); }
 
+const TVxInternalDIB& TVxDIB::Storage() const {
+  VX_ASSERT(FStorage, "TVxDIB.Storage: InternalDIB Should not be Nil");
+  return *FStorage;
+}
+
+TVxInternalDIB& TVxDIB::EditStorage() {
+  UniqueDIB();
+  return *FStorage;
+}
+
 void TVxDIB::ReleaseInternalDIB() {
-  VX_ASSERT(InternalDIB, "TVXDIB.ReleaseInternalDIB: InternalDIB should not be Nil");
-  if (--InternalDIB->RefCount == 0) delete InternalDIB;
-  InternalDIB = nullptr;
+  VX_ASSERT(FStorage, "TVXDIB.ReleaseInternalDIB: InternalDIB should not be Nil");
+  FStorage.Reset();
 }
 
 void TVxDIB::UpdatePaletteModified() {
-  VX_ASSERT(InternalDIB->RefCount == 1, "TVxDIB.UpdatePaletteModified RefCount Must be 1");
-  if (InternalDIB->PaletteChanged) {
-    InternalDIB->PaletteChanged = false;
+  VX_ASSERT(FStorage->RefCount() == 1, "TVxDIB.UpdatePaletteModified RefCount Must be 1");
+  if (FStorage->PaletteChanged) {
+    FStorage->PaletteChanged = false;
     SetPaletteModified(true);
   }
 }
 
 void TVxDIB::ReplaceInternalDIB(std::unique_ptr<TVxInternalDIB> New) {
-  ReleaseInternalDIB();
-  InternalDIB = New.release();
+  FStorage = TVxStorageHandle(std::move(New));
   UpdatePaletteModified();
   SetModified(true);
 }
@@ -48,9 +53,13 @@ std::unique_ptr<TVxInternalDIB> TVxDIB::NewBlank(int Width, int Height, int BitC
 }
 
 void TVxDIB::UniqueDIB() {
-  VX_ASSERT(InternalDIB, "TVxDIB.UniqueDIB: InternalDIB Should not be Nil");
-  if (InternalDIB->RefCount == 1) return;
-  const TVxInternalDIB& shared = *InternalDIB;
+  VX_ASSERT(FStorage, "TVxDIB.UniqueDIB: InternalDIB Should not be Nil");
+  if (FStorage->RefCount() == 1) return;
+  CopyInternalDIB();
+}
+
+void TVxDIB::CopyInternalDIB() {
+  const TVxInternalDIB& shared = *FStorage;
   auto copy = std::make_unique<TVxInternalDIB>(GetUseFMO());
   copy->FreeDIB();
   copy->Width = shared.Width;
@@ -61,23 +70,19 @@ void TVxDIB::UniqueDIB() {
   std::memcpy(pixels.Bits(), shared.DIBInfos.Bits, static_cast<std::size_t>(infos.BitsSize));
   pixels.CommitTo(infos);
   copy->DIBInfos = infos;
-  ReleaseInternalDIB();
-  InternalDIB = copy.release();
+  FStorage = TVxStorageHandle(std::move(copy));
   UpdatePaletteModified();
 }
 
 void TVxDIB::Assign(TPersistent* Source) {
-  VX_ASSERT(InternalDIB, "TVxDIB.Assign: InternalDIB Should not be Nil");
+  VX_ASSERT(FStorage, "TVxDIB.Assign: InternalDIB Should not be Nil");
   if (!Source) {
     ReplaceInternalDIB(std::make_unique<TVxInternalDIB>(GetUseFMO()));
     return;
   }
   if (auto* other = dynamic_cast<TVxDIB*>(Source)) {
     if (other == this) return;
-    TVxInternalDIB* shared = other->InternalDIB;
-    ++shared->RefCount;  // before the release, so a picture both already share survives it
-    ReleaseInternalDIB();
-    InternalDIB = shared;
+    FStorage = other->FStorage;
     MonoColor = other->MonoColor;
     ReductionMode = other->ReductionMode;
     HalftoneMode = other->HalftoneMode;
@@ -91,7 +96,7 @@ void TVxDIB::Assign(TPersistent* Source) {
 }
 
 void TVxDIB::AssignTo(TPersistent* Dest) {
-  VX_ASSERT(InternalDIB, "TVxDIB.AssignTo: InternalDIB Should not be Nil");
+  VX_ASSERT(FStorage, "TVxDIB.AssignTo: InternalDIB Should not be Nil");
   if (auto* other = dynamic_cast<TVxDIB*>(Dest)) {
     other->Assign(this);
     return;
@@ -101,29 +106,29 @@ void TVxDIB::AssignTo(TPersistent* Dest) {
 
 void TVxDIB::SetWidth(int Value) {
   if (Value <= 0) throw EVxDIBInvalidDIBPara("TVxDIB.SetWidth: Invalid Width");
-  VX_ASSERT(InternalDIB, "TVxDIB.SetWidth: InternalDIB Should not be Nil");
-  if (Value == InternalDIB->Width) return;
-  const BITMAPINFOHEADER& h = InternalDIB->DIBInfos.Header;
+  VX_ASSERT(FStorage, "TVxDIB.SetWidth: InternalDIB Should not be Nil");
+  if (Value == FStorage->Width) return;
+  const BITMAPINFOHEADER& h = FStorage->DIBInfos.Header;
   ReplaceInternalDIB(
-      NewBlank(Value, InternalDIB->Height, h.biBitCount, static_cast<int>(h.biClrUsed)));
+      NewBlank(Value, FStorage->Height, h.biBitCount, static_cast<int>(h.biClrUsed)));
 }
 
 void TVxDIB::SetHeight(int Value) {
   if (Value == 0) throw EVxDIBInvalidDIBPara("TVxDIB.SetWidth: Invalid Height");
-  VX_ASSERT(InternalDIB, "TVxDIB.SetWidth: InternalDIB Should not be Nil");
-  if (Value == InternalDIB->Height) return;
-  const BITMAPINFOHEADER& h = InternalDIB->DIBInfos.Header;
+  VX_ASSERT(FStorage, "TVxDIB.SetWidth: InternalDIB Should not be Nil");
+  if (Value == FStorage->Height) return;
+  const BITMAPINFOHEADER& h = FStorage->DIBInfos.Header;
   ReplaceInternalDIB(
-      NewBlank(InternalDIB->Width, Value, h.biBitCount, static_cast<int>(h.biClrUsed)));
+      NewBlank(FStorage->Width, Value, h.biBitCount, static_cast<int>(h.biClrUsed)));
 }
 
 void TVxDIB::SetBitCount(int Value) {
   if (Value != 1 && Value != 4 && Value != 8 && Value != 24)
     throw EVxDIBInvalidDIBPara("TVxDIB.SetBitCount: Invalid BitCount");
-  VX_ASSERT(InternalDIB, "TVxDIB.SetBitCount: InternalDIB Should not be Nil");
-  if (Value == InternalDIB->DIBInfos.Header.biBitCount) return;
+  VX_ASSERT(FStorage, "TVxDIB.SetBitCount: InternalDIB Should not be Nil");
+  if (Value == FStorage->DIBInfos.Header.biBitCount) return;
   ReplaceInternalDIB(
-      NewBlank(InternalDIB->Width, InternalDIB->Height, Value, BitCountToColorCount(Value)));
+      NewBlank(FStorage->Width, FStorage->Height, Value, BitCountToColorCount(Value)));
 }
 
 // --- streams ---
@@ -135,47 +140,47 @@ void TVxDIB::LoadFromStream(TStream& Stream) {
 }
 
 void TVxDIB::SaveToStream(TStream& Stream) {
-  VX_ASSERT(InternalDIB, "TVxDIB.SaveToStream: InternalDIB Should not be Nil");
-  InternalDIB->SaveToStream(Stream);
+  VX_ASSERT(FStorage, "TVxDIB.SaveToStream: InternalDIB Should not be Nil");
+  FStorage->SaveToStream(Stream);
 }
 
 // --- pixel and palette access ---
 
 int TVxDIB::GetWidth() const {
-  VX_ASSERT(InternalDIB, "TVxDIB.GetWidth: InternalDIB Should not be Nil");
-  return InternalDIB->Width;
+  VX_ASSERT(FStorage, "TVxDIB.GetWidth: InternalDIB Should not be Nil");
+  return FStorage->Width;
 }
 
 int TVxDIB::GetHeight() const {
-  VX_ASSERT(InternalDIB, "TVxDIB.GetHeight: InternalDIB Should not be Nil");
-  return InternalDIB->Height;
+  VX_ASSERT(FStorage, "TVxDIB.GetHeight: InternalDIB Should not be Nil");
+  return FStorage->Height;
 }
 
 bool TVxDIB::GetEmpty() const {
-  VX_ASSERT(InternalDIB, "TVxDIB.GetEmpty: InternalDIB Should not be Nil");
+  VX_ASSERT(FStorage, "TVxDIB.GetEmpty: InternalDIB Should not be Nil");
   return false;
 }
 
 int TVxDIB::GetBitCount() const {
-  VX_ASSERT(InternalDIB, "TVxDIB.GetBitCount: InternalDIB Should not be Nil");
-  return InternalDIB->DIBInfos.Header.biBitCount;
+  VX_ASSERT(FStorage, "TVxDIB.GetBitCount: InternalDIB Should not be Nil");
+  return FStorage->DIBInfos.Header.biBitCount;
 }
 
 int TVxDIB::ColorCount() const {
-  VX_ASSERT(InternalDIB, "TVxDIB.GetPalette: InternalDIB Should not be Nil");
-  return static_cast<int>(InternalDIB->DIBInfos.Header.biClrUsed);
+  VX_ASSERT(FStorage, "TVxDIB.GetPalette: InternalDIB Should not be Nil");
+  return static_cast<int>(FStorage->DIBInfos.Header.biClrUsed);
 }
 
 TColor TVxDIB::GetColors(int Index) const {
-  VX_ASSERT(InternalDIB, "TVxDIB.GetColors: InternalDIB Should not be Nil");
+  VX_ASSERT(FStorage, "TVxDIB.GetColors: InternalDIB Should not be Nil");
   if (Index < 0 || Index > 255)
     throw EVxDIBPaletteIndexRange("TVxDIB.GetColors: Palette Index is Out of Range");
-  return ColorValue(InternalDIB->DIBInfos.ColorTable[Index]);
+  return ColorValue(FStorage->DIBInfos.ColorTable[Index]);
 }
 
 bool TVxDIB::GetUseFMO() const {
-  VX_ASSERT(InternalDIB, "TVxDIB.GetUseFMO: InternalDIB Should not be Nil");
-  return InternalDIB->UseFMO;
+  VX_ASSERT(FStorage, "TVxDIB.GetUseFMO: InternalDIB Should not be Nil");
+  return FStorage->UseFMO;
 }
 
 namespace {
@@ -193,7 +198,7 @@ std::uint8_t* CheckedRow(const TDIBInfos& infos, int X, int Y, const char* op) {
 }  // namespace
 
 std::int32_t TVxDIB::GetPixels(int X, int Y) const {
-  const TDIBInfos& infos = InternalDIB->DIBInfos;
+  const TDIBInfos& infos = FStorage->DIBInfos;
   const std::uint8_t* row = CheckedRow(infos, X, Y, "TVxDIB.GetPixels");
   switch (infos.Header.biBitCount) {
     case 8: return row[X];
@@ -209,8 +214,8 @@ std::int32_t TVxDIB::GetPixels(int X, int Y) const {
 }
 
 void TVxDIB::SetPixels(int X, int Y, std::int32_t Value) {
-  if (InternalDIB->RefCount != 1) UniqueDIB();
-  const TDIBInfos& infos = InternalDIB->DIBInfos;
+  if (FStorage->RefCount() != 1) UniqueDIB();
+  const TDIBInfos& infos = FStorage->DIBInfos;
   std::uint8_t* row = CheckedRow(infos, X, Y, "TVxDIB.SetPixels");
   switch (infos.Header.biBitCount) {
     case 8:

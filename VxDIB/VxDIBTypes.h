@@ -2,6 +2,7 @@
 // that every part of the library reads and writes, and the pixel-format enumeration.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -9,7 +10,8 @@
 
 namespace korvel {
 
-// BITMAPINFOHEADER, little-endian, 40 bytes, field order as in the file.
+// BITMAPINFOHEADER, field order as in the file. Files and blocks hold it as 40 little-endian
+// bytes, which VxDIBHeader.h decodes and encodes field by field.
 struct BITMAPINFOHEADER {
   std::uint32_t biSize;
   std::int32_t biWidth;
@@ -25,13 +27,16 @@ struct BITMAPINFOHEADER {
 };
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
+// A colour table is a run of these, copied to and from files and blocks as bytes, and read as
+// bytes (blue, green, red, unused) by canvases.
 struct RGBQUAD {
   std::uint8_t rgbBlue;
   std::uint8_t rgbGreen;
   std::uint8_t rgbRed;
   std::uint8_t rgbReserved;
 };
-static_assert(sizeof(RGBQUAD) == 4);
+static_assert(sizeof(RGBQUAD) == 4 && offsetof(RGBQUAD, rgbBlue) == 0 &&
+              offsetof(RGBQUAD, rgbGreen) == 1 && offsetof(RGBQUAD, rgbRed) == 2);
 
 inline constexpr std::uint32_t BI_RGB = 0;
 inline constexpr std::uint32_t BI_RLE8 = 1;
@@ -44,8 +49,7 @@ inline constexpr std::int32_t kDefaultPelsPerMeter = 3780;
 inline constexpr int kColorTableEntries = 260;
 inline constexpr int kMaxColors = 256;
 
-// The DIB proper, copied as a whole when a DIB is duplicated, loaded or converted. The header
-// and colour table are adjacent, so &Header is a complete BITMAPINFO.
+// The DIB proper, copied as a whole when a DIB is duplicated, loaded or converted.
 struct TDIBInfos {
   std::int32_t BitsSize = 0;  // bytes of pixel data at Bits
   THandle FMOHandle = 0;      // file mapping holding Bits; 0 for heap memory

@@ -134,23 +134,23 @@ void StretchDIBits(TCanvas& Canvas, const TRect& Dest, const TDIBInfos& Infos, T
 // --- palettes ---
 
 THandle TVxDIB::GetPalette() {
-  VX_ASSERT(InternalDIB, "TVxDIB.GetPalette: InternalDIB Should not be Nil");
+  VX_ASSERT(FStorage, "TVxDIB.GetPalette: InternalDIB Should not be Nil");
   switch (HalftoneMode) {
     case 1: return SharedPalette(gHalftonePalette, kHalftonePalette);
     case 2: return SharedPalette(gBlackWhitePalette, kBlackWhitePalette);
     default:
-      if (!InternalDIB->PaletteHandle && InternalDIB->DIBInfos.Header.biClrUsed != 0)
-        InternalDIB->PaletteHandle = GetPaletteFromDIBInfos(InternalDIB->DIBInfos);
-      return InternalDIB->PaletteHandle;
+      if (!FStorage->PaletteHandle && FStorage->DIBInfos.Header.biClrUsed != 0)
+        FStorage->PaletteHandle = GetPaletteFromDIBInfos(FStorage->DIBInfos);
+      return FStorage->PaletteHandle;
   }
 }
 
 void TVxDIB::SetPalette(THandle Value) {
-  VX_ASSERT(InternalDIB, "TVxDIB.SetPalette: InternalDIB Should not be Nil");
-  const TVxInternalDIB* before = InternalDIB;
-  const THandle sharedCache = InternalDIB->PaletteHandle;
+  VX_ASSERT(FStorage, "TVxDIB.SetPalette: InternalDIB Should not be Nil");
+  const TVxInternalDIB* before = FStorage.Get();
+  const THandle sharedCache = FStorage->PaletteHandle;
   UniqueDIB();
-  TVxInternalDIB& storage = *InternalDIB;
+  TVxInternalDIB& storage = *FStorage;
   // Handles that already have an owner are read but not taken over: the library's shared
   // palettes, and the cache of a storage this object shared until just now. Taking them would
   // delete them twice; the colour table is what matters, and GetPalette rebuilds the cache.
@@ -180,7 +180,7 @@ void TVxDIB::SetPalette(THandle Value) {
 // --- Draw ---
 
 void TVxDIB::Draw(TCanvas& Canvas, const TRect& Rect) {
-  if (!InternalDIB) return;
+  if (!FStorage) return;
   if (HalftoneMode == 0) {
     const THandle palette = GetPalette();
     const THandle oldPalette = palette ? Canvas.SelectPalette(palette, true) : 0;
@@ -195,7 +195,7 @@ void TVxDIB::Draw(TCanvas& Canvas, const TRect& Rect) {
         if (palette) canvas.SelectPalette(oldPalette, true);
       }
     } restore{Canvas, palette, oldPalette, oldMode};
-    StretchDIBits(Canvas, Rect, InternalDIB->DIBInfos, Canvas.CopyMode);
+    StretchDIBits(Canvas, Rect, FStorage->DIBInfos, Canvas.CopyMode);
     return;
   }
 
@@ -213,7 +213,7 @@ void TVxDIB::Draw(TCanvas& Canvas, const TRect& Rect) {
   temp.SetHeight(static_cast<int>(height));
   {
     OwnPaletteMode own(*this);
-    OwnedPalette copy(GetPalette() ? GetPaletteFromDIBInfos(InternalDIB->DIBInfos) : 0);
+    OwnedPalette copy(GetPalette() ? GetPaletteFromDIBInfos(FStorage->DIBInfos) : 0);
     temp.SetPalette(copy.Get());
     copy.Release();
     TVxDIBCanvas canvas(&temp);
@@ -240,8 +240,10 @@ TVxDIBCanvas::TVxDIBCanvas(TVxDIB* DIB) {
       FPaletteSelected = true;
       RealizePalette();
     }
-    // The section: plain rows in the storage's file mapping, drawn on where they lie.
-    TDIBInfos& infos = DIB->InternalDIB->DIBInfos;
+    // The section: plain rows in the storage's file mapping, drawn on where they lie. The
+    // canvas holds that storage, so the rows stay valid whatever becomes of the DIB's picture.
+    FStorage = DIB->FStorage.ForCanvas();
+    const TDIBInfos& infos = FStorage->DIBInfos;
     const TCanvasImage image = ImageOf(infos);
     if (infos.Header.biCompression != BI_RGB || image.Width == 0 || !infos.FMOHandle)
       throw EOutOfResources(kCannotCreateDC);
@@ -260,11 +262,12 @@ void TVxDIBCanvas::CleanUp() {
   FPaletteSelected = false;
   FSection = TCanvasImage{};
   FBits = nullptr;
+  FStorage.Reset();  // frees the picture drawn on when the DIB has gone on to another
   if (!FDIB) return;
   TVxDIB* dib = FDIB;
   FDIB = nullptr;
   // A DIB shared since the canvas opened keeps its palette flag for its next own write.
-  if (dib->InternalDIB && dib->InternalDIB->RefCount == 1) dib->UpdatePaletteModified();
+  if (dib->FStorage && dib->FStorage->RefCount() == 1) dib->UpdatePaletteModified();
   dib->SetModified(true);
 }
 

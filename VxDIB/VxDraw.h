@@ -21,11 +21,13 @@ void StretchDIBits(TCanvas& Canvas, const TRect& Dest, const TDIBInfos& Infos, T
 void DeleteSharedPalettes();
 
 // While it exists, whatever is drawn on it is in the DIB's pixels at once, without copying.
-// Opening it gives the DIB its own storage; the DIB must outlive the canvas and keep that
-// picture (no size, format or load change) until the canvas is destroyed. Destroying it
-// announces the DIB's change, so views of the DIB repaint; that runs in a destructor, so the
-// DIB's OnChange handler must not throw. On 1-, 4- and 8-bit pictures a colour becomes the nearest entry of
-// the picture's colour table.
+// Opening it gives the DIB its own storage, which the canvas then holds: when the DIB takes
+// another picture while the canvas is open (a size, format or load change, an assignment), the
+// canvas goes on drawing on the one it opened on, which lives until the canvas is destroyed and
+// is seen only by objects that share it. The DIB object itself must outlive the canvas.
+// Destroying the canvas announces the DIB's change, so views of the DIB repaint; that runs in a
+// destructor, so the DIB's OnChange handler must not throw. On 1-, 4- and 8-bit pictures a
+// colour becomes the nearest entry of the picture's colour table.
 class TVxDIBCanvas : public TRasterCanvas {
 public:
   // Raises EVxDIBCanvasFailed when DIB is missing or its pixels are heap memory, and
@@ -49,7 +51,8 @@ private:
   int NearestIndex(TColor Color) const;
 
   TVxDIB* FDIB = nullptr;
-  TCanvasImage FSection;  // the DIB's header facts over its own pixel memory
+  TVxStorageHandle FStorage;  // the picture drawn on, held until the canvas is destroyed
+  TCanvasImage FSection;      // its header facts over its pixel memory
   std::uint8_t* FBits = nullptr;
   THandle FOldPalette = 0;
   bool FPaletteSelected = false;

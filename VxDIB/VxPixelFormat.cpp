@@ -151,7 +151,7 @@ void TVxInternalDIB::SetPixelFormat(TVxPixelFormat Request, std::uint8_t Reducti
                                     const TProgressStep& Step, TColor Mono) {
   // The UpdatePalette that ends every conversion needs a sole owner; checked first, so that
   // pixels other objects still show are never replaced.
-  VX_ASSERT(RefCount == 1, "TVxInternalDIB.UpdatePalette: RefCount Must be 1");
+  VX_ASSERT(RefCount() == 1, "TVxInternalDIB.UpdatePalette: RefCount Must be 1");
   const TVxPixelFormat current = GetPixelFormat();
   Chain chain{};
   if (Request == vxPfHalftone || Request == vxPfHalftoneBW) {
@@ -190,8 +190,8 @@ void TVxInternalDIB::SetPixelFormat(TVxPixelFormat Request, std::uint8_t Reducti
 // --- TVxDIB layer ---
 
 TVxPixelFormat TVxDIB::GetPixelFormat() const {
-  VX_ASSERT(InternalDIB, "TVxDIB.GetPixelFormat: InternalDIB Should not be Nil");
-  return InternalDIB->GetPixelFormat();
+  VX_ASSERT(FStorage, "TVxDIB.GetPixelFormat: InternalDIB Should not be Nil");
+  return FStorage->GetPixelFormat();
 }
 
 namespace {
@@ -218,10 +218,15 @@ constexpr Framing kFramings[] = {
 }  // namespace
 
 void TVxDIB::SetPixelFormat(TVxPixelFormat Value) {
-  VX_ASSERT(InternalDIB, "TVxDIB.SetPixelFormat: InternalDIB Should not be Nil");
-  const TVxPixelFormat current = InternalDIB->GetPixelFormat();
+  VX_ASSERT(FStorage, "TVxDIB.SetPixelFormat: InternalDIB Should not be Nil");
+  const TVxPixelFormat current = FStorage->GetPixelFormat();
   if (Value == current) return;
-  UniqueDIB();
+  // The conversion frees the pixels it converts. A canvas drawing on them keeps that picture,
+  // and this object goes on with a copy of its own.
+  if (FStorage.HeldByCanvas())
+    CopyInternalDIB();
+  else
+    UniqueDIB();
 
   bool framed = false;
   for (const Framing& f : kFramings) {
@@ -234,8 +239,8 @@ void TVxDIB::SetPixelFormat(TVxPixelFormat Value) {
   }
 
   try {
-    InternalDIB->SetPixelFormat(Value, ReductionMode, [this] { StepProgress(); },
-                                MonoColor & 0xFFFFFF);
+    FStorage->SetPixelFormat(Value, ReductionMode, [this] { StepProgress(); },
+                             MonoColor & 0xFFFFFF);
   } catch (...) {
     UpdatePaletteModified();
     if (framed) EndProgress();

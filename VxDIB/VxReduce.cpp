@@ -314,7 +314,7 @@ void ReduceHigh(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const T
   PixelMemory pixels(shape.resultSize, UseFMO);
 
   TDivideNode nodes[DivideTreeSize(depth)];
-  for (TDivideNode& node : nodes) node = {kDivideUnfilled, 0, 0, 0, 0, 0.0L};
+  for (TDivideNode& node : nodes) node = {kDivideUnfilled, 0, 0, 0, 0, 0};
   RGBQUAD palette[kMaxColors]{};
   int entries = 0;
   {

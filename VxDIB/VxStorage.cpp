@@ -1,8 +1,9 @@
-// Pixel memory, palettes from colour tables, and the life of a TVxInternalDIB.
+// Pixel memory, palettes from colour tables, the life of a TVxInternalDIB and its handles.
 #include "VxStorage.h"
 
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "Errors.h"
@@ -120,12 +121,57 @@ void TVxInternalDIB::FreeDIB() {
 }
 
 void TVxInternalDIB::UpdatePalette() {
-  VX_ASSERT(RefCount == 1, "TVxInternalDIB.UpdatePalette: RefCount Must be 1");
+  VX_ASSERT(FRefCount == 1, "TVxInternalDIB.UpdatePalette: RefCount Must be 1");
   if (PaletteHandle) {
     DeleteObject(PaletteHandle);
     PaletteHandle = 0;
   }
   PaletteChanged = true;
+}
+
+// --- TVxStorageHandle ---
+
+TVxStorageHandle::TVxStorageHandle(std::unique_ptr<TVxInternalDIB> Storage) noexcept
+    : FStorage(Storage.release()) {}
+
+TVxStorageHandle::TVxStorageHandle(const TVxStorageHandle& Other) noexcept
+    : FStorage(Other.FStorage), FCanvas(Other.FCanvas) {
+  if (!FStorage) return;
+  if (FCanvas)
+    ++FStorage->FCanvasHolds;
+  else
+    ++FStorage->FRefCount;
+}
+
+TVxStorageHandle::TVxStorageHandle(TVxStorageHandle&& Other) noexcept
+    : FStorage(Other.FStorage), FCanvas(Other.FCanvas) {
+  Other.FStorage = nullptr;
+}
+
+TVxStorageHandle& TVxStorageHandle::operator=(TVxStorageHandle Other) noexcept {
+  std::swap(FStorage, Other.FStorage);
+  std::swap(FCanvas, Other.FCanvas);
+  return *this;  // Other lets go of what this held
+}
+
+TVxStorageHandle TVxStorageHandle::ForCanvas() const noexcept {
+  TVxStorageHandle canvas;
+  if (!FStorage) return canvas;
+  canvas.FStorage = FStorage;
+  canvas.FCanvas = true;
+  ++FStorage->FCanvasHolds;
+  return canvas;
+}
+
+void TVxStorageHandle::Reset() noexcept {
+  if (!FStorage) return;
+  if (FCanvas)
+    --FStorage->FCanvasHolds;
+  else
+    --FStorage->FRefCount;
+  if (FStorage->FRefCount == 0 && FStorage->FCanvasHolds == 0) delete FStorage;
+  FStorage = nullptr;
+  FCanvas = false;
 }
 
 }  // namespace korvel

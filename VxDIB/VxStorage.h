@@ -1,8 +1,9 @@
-// Pixel memory, palettes from colour tables, and TVxInternalDIB: the shared, reference-counted
-// picture storage.
+// Pixel memory, palettes from colour tables, TVxInternalDIB (the picture storage) and
+// TVxStorageHandle, the shared ownership of one.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "VxDIBTypes.h"
 
@@ -62,10 +63,6 @@ THandle GetPaletteFromDIBInfos(const TDIBInfos& DIBInfos);
 // 32-bit BitsSize (or the dimensions are not a picture at all).
 std::int64_t UncompressedSize(std::int64_t width, std::int64_t height, std::int64_t bitCount);
 
-// Turns a DIBInfos whose header area holds a 12-byte core header and RGB triples into the
-// stored form: 40-byte header, RGBQUAD entries, bottom-up.
-void ConvertCoreInfos(TDIBInfos& DIBInfos);
-
 // For a non-zero mask, the places to shift it right (negative: left) to bring it into 128..255.
 int MaskShift(std::uint32_t Mask);
 
@@ -76,13 +73,16 @@ public:
   TVxInternalDIB(const TVxInternalDIB&) = delete;
   TVxInternalDIB& operator=(const TVxInternalDIB&) = delete;
 
-  std::int32_t RefCount = 1;
   std::int32_t Width = 0;
   std::int32_t Height = 0;  // absolute value of biHeight
   THandle PaletteHandle = 0;
   TDIBInfos DIBInfos;
   bool PaletteChanged = false;
   bool UseFMO;
+
+  // How many pictures share this storage: the one that made it, then the TVxDIB objects whose
+  // handles hold it. Canvases drawing on it keep it alive without being counted here.
+  std::int32_t RefCount() const { return FRefCount; }
 
   // Replaces the DIB by a blank one: every pixel 0, every palette entry black. Callers call
   // FreeDIB first. Height < 0 makes a top-down DIB.
@@ -100,6 +100,45 @@ public:
   // Converts in place (RefCount must be 1). Mono is the colour that becomes 1 in 1-bit results.
   void SetPixelFormat(TVxPixelFormat Request, std::uint8_t ReductionMode,
                       const TProgressStep& Step, TColor Mono);
+
+private:
+  friend class TVxStorageHandle;
+  std::int32_t FRefCount = 1;     // the maker's reference, which the first handle takes over
+  std::int32_t FCanvasHolds = 0;  // canvas handles
+};
+
+// Shared ownership of a TVxInternalDIB: the only code that changes its reference count. Copying
+// a handle shares the storage; the storage is freed when its last handle goes. A canvas handle
+// (ForCanvas) keeps the storage alive while a canvas draws on its pixels without counting as a
+// sharer, so the picture's owner still writes in place, and a picture the owner has given up
+// stays valid for the canvas until the canvas closes.
+class TVxStorageHandle {
+public:
+  TVxStorageHandle() noexcept = default;
+  // Takes over a storage nobody else holds (RefCount 1).
+  explicit TVxStorageHandle(std::unique_ptr<TVxInternalDIB> Storage) noexcept;
+  TVxStorageHandle(const TVxStorageHandle& Other) noexcept;
+  TVxStorageHandle(TVxStorageHandle&& Other) noexcept;
+  // Takes the other's storage before letting go of its own, so that assigning a handle of the
+  // same storage never frees it on the way.
+  TVxStorageHandle& operator=(TVxStorageHandle Other) noexcept;
+  ~TVxStorageHandle() { Reset(); }
+
+  // A canvas handle on the same storage.
+  TVxStorageHandle ForCanvas() const noexcept;
+  // Lets go of the storage; freed when this was its last handle.
+  void Reset() noexcept;
+
+  explicit operator bool() const noexcept { return FStorage != nullptr; }
+  TVxInternalDIB* Get() const noexcept { return FStorage; }
+  TVxInternalDIB& operator*() const noexcept { return *FStorage; }
+  TVxInternalDIB* operator->() const noexcept { return FStorage; }
+  // True while a canvas draws on the storage.
+  bool HeldByCanvas() const noexcept { return FStorage && FStorage->FCanvasHolds > 0; }
+
+private:
+  TVxInternalDIB* FStorage = nullptr;
+  bool FCanvas = false;
 };
 
 }  // namespace korvel

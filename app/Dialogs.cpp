@@ -44,9 +44,16 @@ std::optional<QString> QtDialogs::SaveFileName(QWidget* parent, const QString& f
   return RunFileDialog(dialog);
 }
 
+std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const QString& title,
+                                             const QString& text) {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Question, title, text,
+                                           QMessageBox::Yes | QMessageBox::No, parent);
+  box->setDefaultButton(QMessageBox::No);
+  return box;
+}
+
 bool QtDialogs::Confirm(QWidget* parent, const QString& title, const QString& text) {
-  return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::No) == QMessageBox::Yes;
+  return MakeQuestionBox(parent, title, text)->exec() == QMessageBox::Yes;
 }
 
 void QtDialogs::ShowError(QWidget* parent, const QString& title, const QString& text) {

@@ -5,9 +5,11 @@
 
 #include <QPoint>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QDialog;
+class QMessageBox;
 class QWidget;
 
 namespace korvel::app {
@@ -33,6 +35,11 @@ public:
   // The mouse cursor's position in screen coordinates.
   virtual QPoint CursorPos() = 0;
 };
+
+// The message box Confirm shows: a question with the buttons Yes and No, No the default. Made
+// here, apart from running it, so tests can see the box as the user would.
+std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const QString& title,
+                                             const QString& text);
 
 // The real thing: Qt's file dialogs and message boxes, QDialog::exec, QCursor::pos.
 class QtDialogs : public Dialogs {

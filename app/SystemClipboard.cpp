@@ -8,6 +8,9 @@
 
 #include "Memory.h"
 #include "Palette.h"
+#include "Picture.h"
+#include "Streams.h"
+#include "VxDIB.h"
 
 namespace korvel::app {
 
@@ -80,6 +83,17 @@ QByteArray GlobalBlockBytes(THandle block) {
   QByteArray bytes(static_cast<const char*>(data), static_cast<qsizetype>(size));
   GlobalUnlock(block);
   return bytes;
+}
+
+// The CF_DIB block of PNG file bytes, made by the same reader that opens PNG files.
+THandle DIBBlockFromPng(const QByteArray& png) {
+  TMemoryStream stream(std::vector<std::uint8_t>(png.begin(), png.end()));
+  TVxDIB dib;
+  LoadPicture(dib, stream, kClipboardPngName);
+  std::uint16_t format = 0;
+  THandle block = 0, palette = 0;
+  dib.SaveToClipboardFormat(format, block, palette);
+  return block;
 }
 
 }  // namespace
@@ -165,22 +179,36 @@ bool SystemClipboard::HasFormat(std::uint16_t Format) {
   if (!mime) return false;
   switch (Format) {
     case CF_DIB:
-    case CF_BITMAP: return mime->hasFormat(QString::fromLatin1(kBmpMimeType)) || mime->hasImage();
+    case CF_BITMAP:
+      return mime->hasFormat(QString::fromLatin1(kBmpMimeType)) ||
+             mime->hasFormat(QString::fromLatin1(kPngMimeType)) || mime->hasImage();
     case CF_METAFILEPICT: return mime->hasFormat(QStringLiteral("image/x-wmf"));
     case CF_ENHMETAFILE: return mime->hasFormat(QStringLiteral("image/x-emf"));
     default: return false;
   }
 }
 
+namespace {
+
+// A new CF_DIB block of the clipboard's picture: a BMP file first, then PNG bytes, then any image
+// Qt reads; 0 when there is none.
+THandle NewDIBBlock(const QMimeData& mime) {
+  const QString bmp = QString::fromLatin1(kBmpMimeType), png = QString::fromLatin1(kPngMimeType);
+  if (mime.hasFormat(bmp))
+    if (const auto block = DIBBlockFromBmpFile(mime.data(bmp))) return NewGlobalBlock(*block);
+  if (mime.hasFormat(png)) return DIBBlockFromPng(mime.data(png));
+  if (mime.hasImage())
+    if (const auto block = DIBBlockFromImage(qvariant_cast<QImage>(mime.imageData())))
+      return NewGlobalBlock(*block);
+  return 0;
+}
+
+}  // namespace
+
 THandle SystemClipboard::GetAsHandle(std::uint16_t Format) {
   const QMimeData* mime = FClipboard->mimeData();
   if (Format != CF_DIB || !mime) return 0;
-  std::optional<QByteArray> block;
-  if (mime->hasFormat(QString::fromLatin1(kBmpMimeType)))
-    block = DIBBlockFromBmpFile(mime->data(QString::fromLatin1(kBmpMimeType)));
-  if (!block && mime->hasImage()) block = DIBBlockFromImage(qvariant_cast<QImage>(mime->imageData()));
-  if (!block) return 0;
-  const THandle handle = NewGlobalBlock(*block);
+  const THandle handle = NewDIBBlock(*mime);
   if (handle == 0) return 0;
   // Read without opening, a block stays valid until the next read or the next Close.
   if (FOpenCount == 0) ReleaseBlocks();

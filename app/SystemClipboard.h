@@ -1,7 +1,8 @@
 // TClipboard over the system clipboard (QClipboard). Pictures travel as "image/bmp", a BMP file
 // in memory; the CF_DIB block the library exchanges is that file without its 14-byte file
-// header. A picture another program put there in some other image format is turned into a
-// 24-bit CF_DIB block, so Paste takes whatever picture the clipboard holds.
+// header. Without a BMP, "image/png" bytes are read as a PNG file is read (palette and indices
+// kept), and a picture in some other image format is turned into a 24-bit CF_DIB block, so
+// Paste takes whatever picture the clipboard holds.
 #pragma once
 
 #include <QByteArray>
@@ -16,6 +17,9 @@ class QClipboard;
 namespace korvel::app {
 
 inline constexpr const char* kBmpMimeType = "image/bmp";
+inline constexpr const char* kPngMimeType = "image/png";
+// The clipboard's PNG bytes as errors name them.
+inline constexpr const char* kClipboardPngName = "クリップボードのPNG画像";
 
 class SystemClipboard : public korvel::TClipboard {
 public:
@@ -28,7 +32,8 @@ public:
   // CF_DIB and CF_BITMAP: any picture; CF_METAFILEPICT and CF_ENHMETAFILE: a Windows metafile
   // ("image/x-wmf", "image/x-emf"), which nothing here can read as a DIB.
   bool HasFormat(std::uint16_t Format) override;
-  // CF_DIB only: a new global block made from the clipboard's picture, or 0.
+  // CF_DIB only: a new global block made from the clipboard's picture, or 0. PNG bytes that
+  // cannot be read raise the PNG reader's EInvalidGraphic.
   THandle GetAsHandle(std::uint16_t Format) override;
   // CF_DIB becomes the clipboard's content as "image/bmp" (and as an image for programs that
   // want another format); the handle of any format is released here, since it belongs to the

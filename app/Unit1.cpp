@@ -22,6 +22,7 @@
 #include "HintTracker.h"
 #include "PictureBox.h"
 #include "PriceSpinEdit.h"
+#include "ProgramFolders.h"
 #include "Unit2.h"
 
 // The tool images are compiled into the window library; a static library must register its
@@ -313,7 +314,7 @@ void TForm1::CreateControls(QWidget* client) {
 }
 
 void TForm1::FormCreate() {
-  FIniFileName = SettingsFileName(FExePath);
+  FIniFileName = FromLocalPath(SettingsFilePath(LocalPath(SettingsFileName(FExePath))));
   // The card DIBs are made with the composer; drops are taken by the window itself.
   setAcceptDrops(true);
   connect(FHints, &HintTracker::HintChanged, this, &TForm1::DisplayHint);
@@ -345,6 +346,13 @@ void TForm1::ExitExecute() { close(); }
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
   PopupMenu1->popup(event->globalPos());
   event->accept();
+}
+
+void TForm1::OpenFile(const QString& Path) {
+  RunCommand(FDialogs, this, [this, Path] {
+    FOpenDialogFileName = Path;
+    LoadOriginal(Path);
+  });
 }
 
 void TForm1::Run(void (TForm1::*Command)()) {

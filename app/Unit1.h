@@ -35,7 +35,9 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
 public:
   // ExePath decides where the settings file and the default masks are: the file is ExePath with
-  // the extension ".ini", the masks are in ExePath's folder.
+  // the extension ".ini" when that folder is the program's own (SettingsFilePath says when),
+  // else korvel.ini in the user's configuration folder; the masks are in ExePath's folder, else
+  // in the installed data folder.
   TForm1(const QString& ExePath, Dialogs& DialogSeam, QWidget* parent = nullptr);
   ~TForm1() override;
 
@@ -48,6 +50,10 @@ public:
   // The window's state, for tests and the screenshot script.
   const TCardComposer& Composer() const { return FComposer; }
   const QString& IniFileName() const { return FIniFileName; }
+
+  // Opens Path as the Open command opens a chosen file (the next Open starts there too); an
+  // error goes to the error display. For a card named on the command line.
+  void OpenFile(const QString& Path);
 
   // The commands, as the actions and controls run them.
   void OpenExecute();
@@ -99,7 +105,8 @@ private:
 
   // Image commands, in Unit1Commands.cpp.
   void LoadOriginal(const QString& Path);
-  void AcceptImage(TVxDIB& Loaded, const std::string& SourceName);
+  // Format is what the picture's file was; a pasted picture is a DIB, shown as a BMP's format.
+  void AcceptImage(TVxDIB& Loaded, const std::string& SourceName, const TPictureFormat& Format = {});
   static bool AcceptDropAsCopy(QDropEvent* event);
   void ClearImage();
   void FillPaletteWindow();

@@ -1,6 +1,7 @@
 // The image commands of the main window: bringing a card in (Open, drop, Paste), taking the
 // result out (Save, Copy), Draw and Undo, the three mask paths and the picked colours.
 #include <QAction>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -9,15 +10,19 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QUrl>
+#include <algorithm>
+#include <iterator>
 
 #include "CardSize.h"
 #include "Clipboard.h"
 #include "Controls.h"
 #include "Dialogs.h"
 #include "ErrorDisplay.h"
+#include "Picture.h"
 #include "PictureBox.h"
 #include "PriceSpinEdit.h"
 #include "QtCanvas.h"
+#include "SaveName.h"
 #include "SystemClipboard.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -27,6 +32,10 @@ namespace korvel::app {
 namespace {
 
 const QString kBitmapFilter = QStringLiteral("ビットマップファイル (*.bmp)");
+// Cards come as BMP, PNG or GIF files; masks and the font stay BMP files.
+const QString kCardFilter = QStringLiteral("画像ファイル (*.bmp *.png *.gif)");
+// The names a drop is taken by; the reader then goes by the content.
+const QString kCardExtensions[] = {QStringLiteral(".bmp"), QStringLiteral(".png"), QStringLiteral(".gif")};
 const QString kOneFileText = QStringLiteral("読み込む画像は一つずつにしてください");
 const QString kNotBmpText = QStringLiteral("ファイル形式がBMPではありません");
 const QString kNoClipboardPictureText = QStringLiteral("クリップボードに画像がありません");
@@ -45,7 +54,12 @@ QString Extension(const QString& Path) {
 }  // namespace
 
 void TForm1::OpenExecute() {
-  const auto chosen = FDialogs.OpenFileName(this, kBitmapFilter, FOpenDialogFileName);
+  // The dialog comes up at the card on screen, in its folder, when the card came from a file;
+  // else at the file it chose last.
+  const QString card = QString::fromStdString(FComposer.FSourceName);
+  const QString initial =
+      FComposer.HasCard() && QDir::isAbsolutePath(card) ? card : FOpenDialogFileName;
+  const auto chosen = FDialogs.OpenFileName(this, kCardFilter, initial);
   if (!chosen) return;
   FOpenDialogFileName = *chosen;
   LoadOriginal(*chosen);
@@ -53,8 +67,8 @@ void TForm1::OpenExecute() {
 
 void TForm1::LoadOriginal(const QString& Path) {
   TVxDIB loaded;
-  loaded.LoadFromFile(LocalPath(Path));
-  AcceptImage(loaded, Path.toStdString());
+  const TPictureFormat format = LoadPicture(loaded, LocalPath(Path));
+  AcceptImage(loaded, Path.toStdString(), format);
 }
 
 // A drop is always taken as a copy: a drag source that honours moves would otherwise delete
@@ -89,7 +103,10 @@ void TForm1::WMDropFiles(const QStringList& Files) {
   }
   // Only the name is judged here; the library judges the content when it loads the file.
   const QString path = Files.isEmpty() ? QString() : Files.first();
-  if (Extension(path).compare(QStringLiteral(".bmp"), Qt::CaseInsensitive) == 0) {
+  const QString extension = Extension(path);
+  if (std::any_of(std::begin(kCardExtensions), std::end(kCardExtensions), [&](const QString& e) {
+        return extension.compare(e, Qt::CaseInsensitive) == 0;
+      })) {
     LoadOriginal(path);
   } else {
     StaticText1->setText(kNotBmpText);
@@ -113,7 +130,17 @@ void TForm1::EditPaste1Execute() {
 }
 
 void TForm1::SaveExecute() {
-  const auto chosen = FDialogs.SaveFileName(this, kBitmapFilter, FSaveDialogFileName);
+  // Proposed: the card's name with the tag it carries, in the card's folder. A card from no file
+  // is proposed where the last save went, else where the open dialog was last.
+  const QString card = QString::fromStdString(FComposer.FSourceName);
+  const bool fromFile = QDir::isAbsolutePath(card);
+  const QString name = QString::fromStdString(ProposedSaveName(
+      fromFile ? QFileInfo(card).fileName().toStdString() : std::string(), FComposer.ResultTag()));
+  const QString near = fromFile                          ? card
+                       : !FSaveDialogFileName.isEmpty() ? FSaveDialogFileName
+                                                        : FOpenDialogFileName;
+  const QString proposed = near.isEmpty() ? name : QFileInfo(near).dir().filePath(name);
+  const auto chosen = FDialogs.SaveFileName(this, kBitmapFilter, proposed);
   if (!chosen) return;
   QString path = *chosen;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".bmp");
@@ -144,18 +171,18 @@ void TForm1::DrawExecute() {
   Undo->setEnabled(true);
 }
 
-void TForm1::AcceptImage(TVxDIB& Loaded, const std::string& SourceName) {
+void TForm1::AcceptImage(TVxDIB& Loaded, const std::string& SourceName, const TPictureFormat& Format) {
   bool shown = false;
   TAcceptHooks hooks;
   hooks.ShowAsLoaded = [&](TVxDIB& loaded) {
     shown = true;
     OpenImage->Show(loaded);
     StaticText1->setText(QString::fromStdString(SourceName));
-    StaticText5->setText(QString::fromStdString(PixelFormatText(loaded.GetPixelFormat())));
+    StaticText5->setText(QString::fromStdString(PictureFormatText(Format, loaded)));
   };
   TAcceptResult result;
   try {
-    result = FComposer.AcceptImage(Loaded, SourceName, hooks);
+    result = FComposer.AcceptImage(Loaded, SourceName, hooks, Format);
   } catch (...) {
     // The new picture is on screen but is not the card: nothing may be drawn, saved or copied
     // that the user does not see.

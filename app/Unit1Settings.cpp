@@ -10,6 +10,7 @@
 
 #include "ImagePaths.h"
 #include "IniFile.h"
+#include "ProgramFolders.h"
 #include "Unit1.h"
 
 namespace korvel::app {
@@ -89,6 +90,8 @@ void TForm1::LoadSettings() {
 void TForm1::SaveSettings() {
   TIniFile ini(LocalPath(FIniFileName));
   try {
+    // The user's configuration folder may not be there yet; a folder beside the program is.
+    MakeSettingsFolder(LocalPath(FIniFileName));
     // pos() of a window is its frame's top-left, the same point LoadSettings reads.
     ini.WriteInteger(kWindowSection, kTopKey, y());
     ini.WriteInteger(kWindowSection, kLeftKey, x());

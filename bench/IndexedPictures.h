@@ -68,7 +68,7 @@ inline const TDIBInfos& TrueColor(const std::string& name) {
     dib->LoadFromFile(std::string(KORVEL_BENCH_WORK) + name + ".bmp");
     slot = std::move(dib);
   }
-  return slot->InternalDIB->DIBInfos;
+  return slot->Storage().DIBInfos;
 }
 
 // NAME at the given bit count (1, 4, 8 by the rule above; 24 as loaded), made once.

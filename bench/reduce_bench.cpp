@@ -43,7 +43,7 @@ void Run(benchmark::State& state, Routine routine, const std::string& name) {
     state.SkipWithError((name + ": " + e.what() + " (run bench/make-images)").c_str());
     return;
   }
-  const TVxInternalDIB& storage = *dib->InternalDIB;
+  const TVxInternalDIB& storage = dib->Storage();
   const TProgressStep step = [] {};
   for (auto _ : state) {
     TDIBInfos result;

@@ -1,11 +1,48 @@
 #include "CliSupport.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
+#include "Errors.h"
+#include "Streams.h"
 
 namespace korvel::cli {
+
+namespace {
+
+// Standard input is read whole before a reader sees it. No picture the readers take is larger:
+// a BMP's pixel data stays under 2 GiB, and PNG and GIF files are refused well below that.
+constexpr std::size_t kMaxInputBytes = std::size_t{1} << 31;
+
+std::vector<std::uint8_t> ReadStandardInput() {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (got == 0) return bytes;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw EReadError(std::string("Cannot read standard input. ") + std::strerror(errno));
+    }
+    if (bytes.size() + static_cast<std::size_t>(got) > kMaxInputBytes)
+      throw EReadError("Cannot read standard input. It holds more than " +
+                       std::to_string(kMaxInputBytes) + " bytes");
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+}
+
+}  // namespace
+
+bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+void CheckHelp(const std::string& arg) {
+  if (arg == "--help" || arg == "-h") throw HelpRequest{};
+}
 
 const std::string& OptionValue(const Args& args, std::size_t& i) {
   if (i + 1 >= args.size()) throw UsageError{args[i] + " needs a value"};
@@ -21,6 +58,40 @@ std::string ExecutableFolder() {
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return "./";
   return exe.parent_path().string() + "/";
+}
+
+std::string InputName(const std::string& file) {
+  return IsStandardStream(file) ? "standard input" : file;
+}
+
+std::string OutputName(const std::string& file) {
+  return IsStandardStream(file) ? "standard output" : file;
+}
+
+void RefuseTerminals(const std::string& in, const std::string& out) {
+  if (IsStandardStream(in) && ::isatty(STDIN_FILENO))
+    throw UsageError{"standard input is a terminal; redirect a picture into it"};
+  if (IsStandardStream(out) && ::isatty(STDOUT_FILENO))
+    throw UsageError{"standard output is a terminal; redirect it to a file or a pipe"};
+}
+
+TPictureFormat LoadInput(TVxDIB& dib, const std::string& file) {
+  if (!IsStandardStream(file)) return LoadPicture(dib, file);
+  TMemoryStream stream(ReadStandardInput());
+  return LoadPicture(dib, stream, InputName(file));
+}
+
+void WriteStandardOutput(const std::vector<std::uint8_t>& bytes) {
+  std::cout.flush();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0)
+      throw EWriteError(std::string("Cannot write standard output. ") +
+                        std::strerror(wrote < 0 ? errno : EIO));
+    done += static_cast<std::size_t>(wrote);
+  }
 }
 
 }  // namespace korvel::cli

@@ -1,8 +1,12 @@
-// What every korvel-cli command shares: error reports, usage errors and the program's folder.
+// What every korvel-cli command shares: error reports, usage errors, standard input and output
+// as "-", and the program's folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "Picture.h"
 
 namespace korvel::cli {
 
@@ -17,6 +21,15 @@ struct UsageError {
   std::string message;
 };
 
+// Thrown by a command that meets --help or -h where an option may stand; main prints that
+// command's usage on standard output and exits 0.
+struct HelpRequest {};
+
+// Whether an argument is an option of a command: "-" alone is a file, standard input or output.
+bool IsOption(const std::string& arg);
+// Throws HelpRequest for --help and -h.
+void CheckHelp(const std::string& arg);
+
 // The value that follows the option args[i]; moves i onto it. A missing value is a usage error.
 const std::string& OptionValue(const Args& args, std::size_t& i);
 
@@ -25,6 +38,27 @@ void ReportError(const std::string& file, const std::string& message);
 
 // The folder of the running executable, ending with '/'.
 std::string ExecutableFolder();
+
+// A FILE, IN or CARD of "-" is standard input, an OUT of "-" standard output.
+inline constexpr const char* kStandardStream = "-";
+inline bool IsStandardStream(const std::string& file) { return file == kStandardStream; }
+// How errors name an input or an output: the file as given, or "standard input" and "standard
+// output" for "-".
+std::string InputName(const std::string& file);
+std::string OutputName(const std::string& file);
+
+// A picture is never read from or written to a terminal: a usage error when In (the input file,
+// may be empty) is "-" and standard input is a terminal, or Out is "-" and standard output is.
+// Called before anything is read, so nobody waits on a prompt that reads a picture.
+void RefuseTerminals(const std::string& in, const std::string& out);
+
+// Reads file ("-" for standard input, read whole first, since the readers seek) into dib, as
+// LoadPicture reads a file. Errors name InputName(file).
+TPictureFormat LoadInput(TVxDIB& dib, const std::string& file);
+
+// Writes bytes to standard output, all of them, or raises EWriteError
+// "Cannot write standard output. REASON".
+void WriteStandardOutput(const std::vector<std::uint8_t>& bytes);
 
 int RunInfo(const Args& args);
 int RunConvert(const Args& args);

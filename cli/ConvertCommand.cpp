@@ -8,6 +8,7 @@
 #include "CliSupport.h"
 #include "Errors.h"
 #include "Picture.h"
+#include "Streams.h"
 #include "VxDIB.h"
 
 namespace korvel::cli {
@@ -47,6 +48,7 @@ int RunConvert(const Args& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& { return OptionValue(args, i); };
+    CheckHelp(a);
     if (a == "-o") {
       out = value();
     } else if (a == "--format") {
@@ -58,7 +60,7 @@ int RunConvert(const Args& args) {
       reduction = r == "high" ? 1 : 0;
     } else if (a == "--mono-color") {
       mono = ParseColor(value());
-    } else if (!a.empty() && a[0] == '-') {
+    } else if (IsOption(a)) {
       throw UsageError{"unknown option " + a};
     } else if (in.empty()) {
       in = a;
@@ -67,6 +69,7 @@ int RunConvert(const Args& args) {
     }
   }
   if (in.empty() || out.empty()) throw UsageError{"convert needs IN and -o OUT"};
+  RefuseTerminals(in, out);
 
   TVxDIB dib;
   dib.ReductionMode = reduction;
@@ -74,15 +77,23 @@ int RunConvert(const Args& args) {
   if (::isatty(STDERR_FILENO))
     dib.OnProgress = [](TGraphic*, TProgressStage stage, int percent, bool, const TRect&,
                         const std::string& text) { ShowProgress(stage, percent, text); };
-  std::string failing = in;
+  std::string failing = InputName(in);
   try {
-    LoadPicture(dib, in);  // BMP, PNG or GIF, told by content
+    LoadInput(dib, in);  // BMP, PNG or GIF, told by content
     if (!format.empty() && kFormats.at(format) != dib.GetPixelFormat())
       dib.SetPixelFormat(kFormats.at(format));
-    failing = out;
-    // PNG for a name ending in .png, else BMP; whole or not at all: an existing OUT survives a
-    // failed write.
-    SavePicture(dib, out);
+    failing = OutputName(out);
+    if (IsStandardStream(out)) {
+      // Standard output has no name to choose a format by: it gets BMP, made whole in memory
+      // first, so a failed conversion writes nothing.
+      TMemoryStream bytes;
+      dib.SaveToStream(bytes);
+      WriteStandardOutput(bytes.Data());
+    } else {
+      // PNG for a name ending in .png, else BMP; whole or not at all: an existing OUT survives
+      // a failed write.
+      SavePicture(dib, out);
+    }
   } catch (const Exception& e) {
     ReportError(failing, e.Message());
     return kInputFailed;

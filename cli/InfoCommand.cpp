@@ -57,11 +57,12 @@ int RunInfo(const Args& args) {
   std::string file;
   bool palette = false, pixels = false;
   for (const std::string& a : args) {
+    CheckHelp(a);
     if (a == "--palette")
       palette = true;
     else if (a == "--pixels")
       pixels = true;
-    else if (!a.empty() && a[0] == '-')
+    else if (IsOption(a))
       throw UsageError{"unknown option " + a};
     else if (file.empty())
       file = a;
@@ -69,11 +70,12 @@ int RunInfo(const Args& args) {
       throw UsageError{"info takes one file"};
   }
   if (file.empty()) throw UsageError{"info needs a file"};
+  RefuseTerminals(file, "");
 
   TVxDIB dib;
   try {
-    LoadPicture(dib, file);  // a PNG or GIF file is described as the DIB it loads as
-    const TVxInternalDIB& in = *dib.InternalDIB;
+    LoadInput(dib, file);  // a PNG or GIF file is described as the DIB it loads as
+    const TVxInternalDIB& in = dib.Storage();
     const BITMAPINFOHEADER& h = in.DIBInfos.Header;
     std::cout << "size: " << in.Width << 'x' << in.Height << '\n'
               << "bit-count: " << h.biBitCount << '\n'
@@ -92,7 +94,7 @@ int RunInfo(const Args& args) {
     if (pixels) PrintPixels(dib);
   } catch (const Exception& e) {
     std::cout.flush();
-    ReportError(file, e.Message());
+    ReportError(InputName(file), e.Message());
     return kInputFailed;
   }
   return 0;

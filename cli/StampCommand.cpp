@@ -15,6 +15,8 @@
 #include "Errors.h"
 #include "ImagePaths.h"
 #include "IniFile.h"
+#include "ProgramFolders.h"
+#include "Streams.h"
 
 namespace korvel::cli {
 
@@ -53,6 +55,7 @@ StampOptions Parse(const Args& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& { return OptionValue(args, i); };
+    CheckHelp(a);
     if (a == "-o") {
       o.out = value();
     } else if (a == "--out-dir") {
@@ -77,7 +80,7 @@ StampOptions Parse(const Args& args) {
       o.font = value();
     } else if (a == "--so") {
       o.so = value();
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
+    } else if (IsOption(a)) {
       throw UsageError{"unknown option " + a};
     } else {
       o.cards.push_back(a);
@@ -86,6 +89,9 @@ StampOptions Parse(const Args& args) {
   if (o.cards.empty()) throw UsageError{"stamp needs at least one CARD"};
   if (o.out.empty() == o.outDir.empty()) throw UsageError{"stamp needs either -o OUT or --out-dir DIR"};
   if (!o.out.empty() && o.cards.size() > 1) throw UsageError{"-o takes one CARD; use --out-dir for several"};
+  for (const std::string& card : o.cards)
+    if (IsStandardStream(card) && !o.outDir.empty())
+      throw UsageError{"--out-dir needs card files to name its outputs after; use -o with -"};
   if (o.priceGiven && o.kind == TTagKind::SoldOut) throw UsageError{"--price and --sold-out exclude each other"};
   if (o.high.has_value() != o.low.has_value()) throw UsageError{"--high and --low go together"};
   if (o.high && o.colors) throw UsageError{"--colors and --high/--low exclude each other"};
@@ -101,6 +107,7 @@ std::string OutputPath(const StampOptions& o, const std::string& card) {
 
 int RunStamp(const Args& args) {
   const StampOptions o = Parse(args);
+  RefuseTerminals(o.cards.front(), o.out);
 
   // Two cards of the same name would overwrite each other's result in the output folder.
   std::set<std::string> outputs;
@@ -118,15 +125,18 @@ int RunStamp(const Args& args) {
     }
   }
 
-  // Mask paths: the flags, else the window's settings file beside the executables, else the
-  // executables' folder.
+  // Mask paths: the flags, else the window's settings file (the one the window uses: beside the
+  // executables, or the user's), else the default pictures beside the executables or installed.
   const std::string folder = ExecutableFolder();
-  const TImagePaths settings = ReadImagePaths(TIniFile(folder + "korvel.ini"), folder);
+  const TImagePaths settings =
+      ReadImagePaths(TIniFile(SettingsFilePath(folder + kSettingsFileName)), folder);
 
+  // With the picture on standard output, the report line goes to standard error.
+  std::ostream& report = IsStandardStream(o.out) ? std::cerr : std::cout;
   int status = 0;
   for (const std::string& card : o.cards) {
     const std::string out = OutputPath(o, card);
-    std::string failing = card;
+    std::string failing = InputName(card);
     try {
       TCardComposer composer;
       composer.FTagImagePath = o.tag.value_or(settings.TagImage);
@@ -138,9 +148,11 @@ int RunStamp(const Args& args) {
         return ReadBmpImage(path);
       };
 
-      const TAcceptResult accepted = composer.LoadImage(card);
+      TVxDIB loaded;
+      const TPictureFormat format = LoadInput(loaded, card);
+      const TAcceptResult accepted = composer.AcceptImage(loaded, InputName(card), {}, format);
       if (!accepted.Accepted) {
-        ReportError(card, accepted.Message);
+        ReportError(InputName(card), accepted.Message);
         status = kInputFailed;
         continue;
       }
@@ -157,9 +169,16 @@ int RunStamp(const Args& args) {
         mode = TColorMode::Picked;
       }
       const TIndexPair pair = composer.Draw(o.kind, mode, o.price);
-      failing = out;
-      composer.SaveResult(out);
-      std::cout << card << " -> " << out << ' ' << IndexPairText(pair.High, pair.Low) << std::endl;
+      failing = OutputName(out);
+      if (IsStandardStream(out)) {
+        // BMP, in the card's own format, as a file without ".png" gets; whole in memory first.
+        TMemoryStream bytes;
+        composer.SaveResultBmp(bytes);
+        WriteStandardOutput(bytes.Data());
+      } else {
+        composer.SaveResult(out);
+      }
+      report << card << " -> " << out << ' ' << IndexPairText(pair.High, pair.Low) << std::endl;
     } catch (const Exception& e) {
       ReportError(failing, e.Message());
       status = kInputFailed;

@@ -1,29 +1,88 @@
 // korvel-cli: the Korvel pipeline without a window, for batches and scripts.
 #include <iostream>
+#include <string_view>
 
 #include "CliSupport.h"
+#include "KorvelConfig.h"
 #include "VxLibrary.h"
 #include "WholeFile.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: korvel-cli info FILE [--palette] [--pixels]\n"
-    "       korvel-cli convert IN -o OUT [--format F] [--reduction low|high] [--mono-color RRGGBB]\n"
-    "         F: 1bit 4bit 4bit-rle 8bit 8bit-rle 24bit halftone halftone-bw\n"
-    "       korvel-cli stamp CARD... (-o OUT | --out-dir DIR) [--price N | --sold-out]\n"
-    "         [--colors used|palette] [--high I --low I] [--tag F] [--font F] [--so F]\n";
+// Each command's usage: its first line, then continuation lines indented by two blanks; and
+// what "-" means for it.
+struct CommandHelp {
+  std::string_view name;
+  std::string_view usage;
+  std::string_view streams;
+};
+constexpr CommandHelp kCommands[] = {
+    {"info", "korvel-cli info FILE [--palette] [--pixels]\n",
+     "A FILE given as - is read from standard input.\n"},
+    {"convert",
+     "korvel-cli convert IN -o OUT [--format F] [--reduction low|high] [--mono-color RRGGBB]\n"
+     "  F: 1bit 4bit 4bit-rle 8bit 8bit-rle 24bit halftone halftone-bw\n",
+     "An IN given as - is read from standard input; an OUT given as - is written to standard\n"
+     "output, as BMP.\n"},
+    {"stamp",
+     "korvel-cli stamp CARD... (-o OUT | --out-dir DIR) [--price N | --sold-out]\n"
+     "  [--colors used|palette] [--high I --low I] [--tag F] [--font F] [--so F]\n",
+     "A CARD given as - is read from standard input (with -o only); an OUT given as - is written\n"
+     "to standard output, as BMP, and the line \"CARD -> OUT ih:H il:L\" goes to standard error.\n"},
+};
+constexpr std::string_view kProgramUsage =
+    "korvel-cli --help | --version\n"
+    "korvel-cli COMMAND --help\n";
+constexpr std::string_view kStandardStreamsNote =
+    "A FILE, IN or CARD given as - is read from standard input; an OUT given as - is written\n"
+    "to standard output, as BMP.\n";
+
+// "usage: " before the first line, the same width of blanks before the others.
+void AppendUsage(std::string& text, std::string_view part) {
+  while (!part.empty()) {
+    const std::size_t end = part.find('\n') + 1;
+    text += text.empty() ? "usage: " : "       ";
+    text += part.substr(0, end);
+    part.remove_prefix(end);
+  }
+}
+
+std::string FullUsage() {
+  std::string text;
+  for (const CommandHelp& command : kCommands) AppendUsage(text, command.usage);
+  AppendUsage(text, kProgramUsage);
+  return text + std::string(kStandardStreamsNote);
+}
+
+// The usage of a command main dispatched to, so one of kCommands.
+std::string CommandUsage(const std::string& name) {
+  std::string text;
+  for (const CommandHelp& command : kCommands)
+    if (command.name == name) {
+      AppendUsage(text, command.usage);
+      text += command.streams;
+    }
+  return text;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace korvel::cli;
   if (argc < 2) {
-    std::cerr << kUsage;
+    std::cerr << FullUsage();
     return kUsageError;
   }
   const std::string command = argv[1];
   const Args args(argv + 2, argv + argc);
+  if (command == "--help" || command == "-h") {
+    std::cout << FullUsage();
+    return 0;
+  }
+  if (command == "--version") {
+    std::cout << "korvel-cli " KORVEL_VERSION "\n";
+    return 0;
+  }
   // A file-size limit then fails the save with a message instead of killing the program.
   korvel::IgnoreFileSizeSignal();
   korvel::InitializeVxDIB();
@@ -34,13 +93,12 @@ int main(int argc, char** argv) {
     if (command == "info") return RunInfo(args);
     if (command == "convert") return RunConvert(args);
     if (command == "stamp") return RunStamp(args);
-    if (command == "--help" || command == "-h") {
-      std::cout << kUsage;
-      return 0;
-    }
     throw UsageError{"unknown command " + command};
+  } catch (const HelpRequest&) {
+    std::cout << CommandUsage(command);
+    return 0;
   } catch (const UsageError& e) {
-    std::cerr << "korvel-cli: " << e.message << '\n' << kUsage;
+    std::cerr << "korvel-cli: " << e.message << '\n' << FullUsage();
     return kUsageError;
   }
 }

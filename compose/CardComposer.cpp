@@ -1,5 +1,7 @@
 #include "CardComposer.h"
 
+#include <algorithm>
+
 #include "CardSize.h"
 #include "TagStamp.h"
 
@@ -73,6 +75,7 @@ TAcceptResult TCardComposer::AcceptImage(TVxDIB& Loaded, const std::string& Sour
   FOriginalDIB.Assign(&card);
   FResultDIB.Assign(&card);
   FSourceName = SourceName;
+  FResultTag.reset();
   FCardFormat = result.LoadedFormat == vxPf24Bit ? vxPf8Bit : result.LoadedFormat;
   FHasCard = true;
   FUsedIndexHigh = used.High;
@@ -130,23 +133,35 @@ TIndexPair TCardComposer::Draw(TTagKind Kind, TColorMode Mode, std::int32_t Pric
   StampMask(stamped, *mask, pair.High, pair.Low);
   if (font) StampPriceDigits(stamped, *font, pair.High, pair.Low, Price);
   FResultDIB.Assign(&stamped);
+  FResultTag = TStampedTag{Kind, Kind == TTagKind::Price ? std::clamp(Price, 0, kMaxPrice) : 0};
   return pair;
 }
 
 void TCardComposer::SaveResult(const std::string& FileName) {
-  if (!IsRunLengthEncoded(FCardFormat) || IsPngFileName(FileName)) {
+  if (IsPngFileName(FileName)) {
     SavePicture(FResultDIB, FileName);
     return;
   }
-  TVxDIB encoded;
-  encoded.Assign(&FResultDIB);
+  TVxDIB bmp;
+  ResultForBmp(bmp);  // encoded before the file is touched
+  bmp.SaveToFile(FileName);
+}
+
+void TCardComposer::SaveResultBmp(TStream& Stream) {
+  TVxDIB bmp;
+  ResultForBmp(bmp);
+  bmp.SaveToStream(Stream);
+}
+
+void TCardComposer::ResultForBmp(TVxDIB& Bmp) {
+  Bmp.Assign(&FResultDIB);
+  if (!IsRunLengthEncoded(FCardFormat)) return;
   try {
-    encoded.SetPixelFormat(FCardFormat);
+    Bmp.SetPixelFormat(FCardFormat);
   } catch (const EVxDIBCompressionFailed&) {
     // The stamped picture is longer encoded than plain; it is written plain, whole, with the
     // card's bit count and palette, rather than not at all.
   }
-  encoded.SaveToFile(FileName);
 }
 
 }  // namespace korvel

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "IndexScan.h"
@@ -43,6 +44,13 @@ struct TAcceptResult {
   std::string FormatText;
   // Accepted: the picture has 4 bits per pixel, so the any-colour mode is available.
   bool AnyColorAvailable = false;
+};
+
+// A tag as Draw stamped it: its kind and, for a price tag, the price shown (clamped to
+// 0..kMaxPrice as the digits are); 0 for a sold-out tag.
+struct TStampedTag {
+  TTagKind Kind = TTagKind::Price;
+  std::int32_t Price = 0;
 };
 
 // "ih:15 il:0", the status-bar text of a pair.
@@ -96,6 +104,9 @@ public:
   // and for a price tag the font, are read afresh and checked before anything is stamped, and
   // the stamp is made on a copy: an error leaves FResultDIB exactly as it was.
   TIndexPair Draw(TTagKind Kind, TColorMode Mode, std::int32_t Price);
+  // The tag FResultDIB carries: none for a card as accepted, else the one of the last Draw
+  // (Undo keeps it, as FResultDIB keeps its stamps).
+  const std::optional<TStampedTag>& ResultTag() const { return FResultTag; }
 
   // The picture to show after Undo; FResultDIB keeps its stamps.
   TVxDIB& Undo() { return FOriginalDIB; }
@@ -105,6 +116,8 @@ public:
   // (or, in the rare case that the stamped picture does not fit the encoding, written
   // uncompressed with the same bit count and palette).
   void SaveResult(const std::string& FileName);
+  // Writes FResultDIB to Stream as SaveResult writes a BMP file (for standard output).
+  void SaveResultBmp(TStream& Stream);
   // The pixel format SaveResult writes a BMP file in.
   TVxPixelFormat CardFormat() const { return FCardFormat; }
 
@@ -125,7 +138,11 @@ public:
   TImageReader ReadImage = ReadBmpImage;
 
 private:
+  // FResultDIB as SaveResult writes it to a BMP file: in the card's own format.
+  void ResultForBmp(TVxDIB& Bmp);
+
   bool FHasCard = false;
+  std::optional<TStampedTag> FResultTag;
   TVxPixelFormat FCardFormat = vxPf8Bit;
 };
 

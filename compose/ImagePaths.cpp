@@ -1,9 +1,12 @@
 #include "ImagePaths.h"
 
+#include "ProgramFolders.h"
+
 namespace korvel {
 
 TImagePaths DefaultImagePaths(const std::string& Folder) {
-  return {Folder + kTagImageName, Folder + kFontImageName, Folder + kSOImageName};
+  return {DefaultPicturePath(Folder, kTagImageName), DefaultPicturePath(Folder, kFontImageName),
+          DefaultPicturePath(Folder, kSOImageName)};
 }
 
 TImagePaths ReadImagePaths(const TIniFile& Ini, const std::string& Folder) {

@@ -1,5 +1,6 @@
 // Where the tag mask, the font image and the sold-out mask are found: the settings file's
-// "ImageFile" section, defaulting to the executable's folder.
+// "ImageFile" section, defaulting to the pictures beside the executable or, for an installed
+// program, in its installed data folder.
 #pragma once
 
 #include <string>
@@ -23,7 +24,8 @@ struct TImagePaths {
   std::string SOImage;
 };
 
-// The defaults: Folder (ending with the path separator) followed by the default file names.
+// The defaults for a program in Folder (ending with the path separator): each default file name
+// in Folder when it is there, else in the installed data folder (DefaultPicturePath).
 TImagePaths DefaultImagePaths(const std::string& Folder);
 
 // Reads the three keys in the order tag, font, sold-out, each defaulting as above.

@@ -1,5 +1,7 @@
 #include "DibAssembly.h"
 
+#include <cstring>
+
 #include "Errors.h"
 #include "Streams.h"
 
@@ -56,12 +58,27 @@ std::uint8_t* TDibAssembly::Row(int Y) {
   return FFile.data() + pixels + static_cast<std::size_t>(FStride * (FHeight - 1 - Y));
 }
 
-void TDibAssembly::PutIndex(std::uint8_t* Row, int X, std::uint8_t Index) const {
+void TDibAssembly::PutIndices(std::uint8_t* Row, int X, std::span<const std::uint8_t> Indices) const {
+  const int count = static_cast<int>(Indices.size());
   switch (FBitCount) {
-    case 8: Row[X] = Index; return;
-    case 4: Row[X / 2] |= static_cast<std::uint8_t>(X % 2 == 0 ? Index << 4 : Index & 0x0F); return;
-    case 1: Row[X / 8] |= static_cast<std::uint8_t>((Index & 1) << (7 - X % 8)); return;
-    default: VX_ASSERT(false, "TDibAssembly: PutIndex needs an indexed picture");
+    case 8:
+      std::memcpy(Row + X, Indices.data(), Indices.size());
+      return;
+    case 4:
+      for (int i = 0; i < count; ++i) {
+        const int x = X + i;
+        std::uint8_t& b = Row[x / 2];
+        b = static_cast<std::uint8_t>(x % 2 == 0 ? (b & 0x0F) | Indices[i] << 4 : (b & 0xF0) | Indices[i]);
+      }
+      return;
+    case 1:
+      for (int i = 0; i < count; ++i) {
+        const int x = X + i, shift = 7 - x % 8;
+        std::uint8_t& b = Row[x / 8];
+        b = static_cast<std::uint8_t>((b & ~(1 << shift)) | Indices[i] << shift);
+      }
+      return;
+    default: VX_ASSERT(false, "TDibAssembly: PutIndices needs an indexed picture");
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "VxDIB.h"
@@ -24,8 +25,9 @@ public:
 
   // Row Y counted from the top, RowStride(Width, BitCount) bytes.
   std::uint8_t* Row(int Y);
-  // Sets pixel X of a 1-, 4- or 8-bit row that holds 0 there.
-  void PutIndex(std::uint8_t* Row, int X, std::uint8_t Index) const;
+  // Sets the pixels of a 1-, 4- or 8-bit row from X on to Indices, one index a byte. The caller
+  // keeps X + Indices.size() within the width and every index within the bit count.
+  void PutIndices(std::uint8_t* Row, int X, std::span<const std::uint8_t> Indices) const;
 
   // Hands the file to the library's BMP reader. Dib changes only when that succeeds.
   void LoadInto(TVxDIB& Dib);

@@ -101,15 +101,15 @@ public:
     TDibAssembly assembly(screenWidth, screenHeight, bitCount, colors);
     for (int i = 0; i < colors; ++i) assembly.SetColor(i, table[i].Red, table[i].Green, table[i].Blue);
     // Where the first picture does not cover the screen, the screen's background shows.
+    const bool covered = frame.Width == screenWidth && frame.Height == screenHeight;
     const int background = gif_->SBackGroundColor < colors ? gif_->SBackGroundColor : 0;
+    const std::vector<std::uint8_t> backgroundRow(covered || background == 0 ? 0 : screenWidth,
+                                                  static_cast<std::uint8_t>(background));
     for (int y = 0; y < screenHeight; ++y) {
       std::uint8_t* out = assembly.Row(y);
-      const bool inFrame = y >= frame.Top && y < frame.Top + frame.Height;
-      for (int x = 0; x < screenWidth; ++x) {
-        const bool inside = inFrame && x >= frame.Left && x < frame.Left + frame.Width;
-        const int index = inside ? line(y - frame.Top)[x - frame.Left] : background;
-        if (index != 0) assembly.PutIndex(out, x, static_cast<std::uint8_t>(index));
-      }
+      if (!backgroundRow.empty()) assembly.PutIndices(out, 0, backgroundRow);
+      if (y >= frame.Top && y < frame.Top + frame.Height)
+        assembly.PutIndices(out, frame.Left, {line(y - frame.Top), static_cast<std::size_t>(frame.Width)});
     }
     assembly.LoadInto(dib);
     return {TPictureKind::Gif, tableBits};
@@ -131,7 +131,8 @@ private:
       Check(DGifGetRecordType(gif_.get(), &type));
       if (type == TERMINATE_RECORD_TYPE) return false;
       if (type == IMAGE_DESC_RECORD_TYPE) {
-        Check(DGifGetImageDesc(gif_.get()));
+        // The header only: giflib's DGifGetImageDesc would also keep a record of every picture.
+        Check(DGifGetImageHeader(gif_.get()));
         return true;
       }
       int code = 0;

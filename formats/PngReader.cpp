@@ -82,6 +82,7 @@ bool ReachesIend(std::span<const std::uint8_t> file) {
 
 // The largest index in a row of width indices of depth bits, packed as a PNG stores them.
 int LargestIndex(const std::uint8_t* row, std::int64_t width, int depth) {
+  if (depth == 8) return *std::max_element(row, row + width);
   int largest = 0;
   const int mask = (1 << depth) - 1;
   for (std::int64_t x = 0; x < width; ++x) {
@@ -92,100 +93,148 @@ int LargestIndex(const std::uint8_t* row, std::int64_t width, int depth) {
   return largest;
 }
 
+// One file's decoding, stage by stage.
+class PngReader {
+public:
+  PngReader(std::span<const std::uint8_t> file, const std::string& sourceName)
+      : file_(file), sourceName_(sourceName), ctx_(spng_ctx_new(0), spng_ctx_free) {
+    if (!ctx_) throw EOutOfMemory(kOutOfMemoryText);
+  }
+
+  TPictureFormat Read(TVxDIB& dib) {
+    ReadHeader();
+    Decode();
+    TDibAssembly assembly(static_cast<int>(width_), static_cast<int>(height_), layout_.bitCount,
+                          Colors());
+    FillColorTable(assembly);
+    spng_phys phys{};
+    constexpr std::uint32_t kMaxPels = std::numeric_limits<std::int32_t>::max();
+    if (spng_get_phys(ctx_.get(), &phys) == 0 && phys.unit_specifier == 1 &&
+        phys.ppu_x <= kMaxPels && phys.ppu_y <= kMaxPels)
+      assembly.SetPelsPerMeter(static_cast<std::int32_t>(phys.ppu_x),
+                               static_cast<std::int32_t>(phys.ppu_y));
+    CopyRows(assembly);
+    assembly.LoadInto(dib);
+    return {TPictureKind::Png, layout_.storedBitCount};
+  }
+
+private:
+  [[noreturn]] void Fail(const std::string& reason) const {
+    RaiseUnreadable(kKind, sourceName_, reason);
+  }
+  void Check(int error) const {
+    if (error != 0) Fail(Reason(error));
+  }
+
+  // The header, and the sizes it announces checked before anything is allocated for them.
+  void ReadHeader() {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // A fuzzer mutates bytes without mending checksums; checking them would end nearly every
+    // input at its first chunk, before any of the decoding it is meant to reach.
+    spng_set_crc_action(ctx_.get(), SPNG_CRC_USE, SPNG_CRC_USE);
+#endif
+    // No chunk can be longer than the file that holds it.
+    Check(spng_set_chunk_limits(ctx_.get(), file_.size(), kChunkCacheLimit));
+    Check(spng_set_png_buffer(ctx_.get(), file_.data(), file_.size()));
+    Check(spng_get_ihdr(ctx_.get(), &ihdr_));
+    width_ = ihdr_.width;
+    height_ = ihdr_.height;
+    if (const std::string problem = PictureSizeProblem(width_, height_); !problem.empty()) Fail(problem);
+    layout_ = LayoutOf(ihdr_);
+    storedRowBytes_ = (width_ * layout_.storedBitCount + 7) / 8;
+    if (height_ * (1 + storedRowBytes_) >
+        kDeflateMaxRatio * static_cast<std::int64_t>(file_.size()) + 258)
+      Fail("the file is too short to hold a picture of " + std::to_string(width_) + " x " +
+           std::to_string(height_) + " pixels");
+  }
+
+  // The pixels, the rest of the file up to IEND, and the palette with every index checked.
+  void Decode() {
+    std::size_t size = 0;
+    Check(spng_decoded_image_size(ctx_.get(), layout_.decodeFormat, &size));
+    decoded_.resize(size);
+    Check(spng_decode_image(ctx_.get(), decoded_.data(), size, layout_.decodeFormat, 0));
+    // A file cut off after its pixels is as broken as any other cut-off file.
+    Check(spng_decode_chunks(ctx_.get()));
+    if (!ReachesIend(file_)) Fail(Reason(SPNG_EOF));
+    decodedRow_ = size / static_cast<std::size_t>(height_);
+    if (ihdr_.color_type != SPNG_COLOR_TYPE_INDEXED) return;
+
+    Check(spng_get_plte(ctx_.get(), &plte_));
+    // A pixel whose index has no palette entry has no colour to keep. With every entry the bit
+    // depth can address present, no index can lack one.
+    if (plte_.n_entries >= (1u << ihdr_.bit_depth)) return;
+    int largest = 0;
+    for (std::int64_t y = 0; y < height_; ++y)
+      largest = std::max(largest, LargestIndex(DecodedRow(y), width_, ihdr_.bit_depth));
+    if (largest >= static_cast<int>(plte_.n_entries))
+      Fail("pixel index " + std::to_string(largest) + " is outside the " +
+           std::to_string(plte_.n_entries) + "-entry palette");
+  }
+
+  int Colors() const {
+    return ihdr_.color_type == SPNG_COLOR_TYPE_INDEXED ? static_cast<int>(plte_.n_entries)
+                                                        : layout_.colors;
+  }
+
+  void FillColorTable(TDibAssembly& assembly) const {
+    if (ihdr_.color_type == SPNG_COLOR_TYPE_INDEXED) {
+      for (std::uint32_t i = 0; i < plte_.n_entries; ++i)
+        assembly.SetColor(static_cast<int>(i), plte_.entries[i].red, plte_.entries[i].green,
+                          plte_.entries[i].blue);
+    } else if (layout_.greyRamp) {
+      for (int i = 0; i < layout_.colors; ++i) {
+        const auto grey = static_cast<std::uint8_t>(i * 255 / (layout_.colors - 1));
+        assembly.SetColor(i, grey, grey, grey);
+      }
+    }
+  }
+
+  void CopyRows(TDibAssembly& assembly) const {
+    std::vector<std::uint8_t> unpacked(ihdr_.bit_depth == 2 ? width_ : 0);  // a byte a pixel
+    for (std::int64_t y = 0; y < height_; ++y) {
+      const std::uint8_t* in = DecodedRow(y);
+      std::uint8_t* out = assembly.Row(static_cast<int>(y));
+      if (layout_.bitCount == 24) {
+        for (std::int64_t x = 0; x < width_; ++x) {  // RGB in the file, BGR in a DIB
+          out[3 * x] = in[3 * x + 2];
+          out[3 * x + 1] = in[3 * x + 1];
+          out[3 * x + 2] = in[3 * x];
+        }
+      } else if (ihdr_.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA) {
+        for (std::int64_t x = 0; x < width_; ++x) out[x] = in[2 * x];  // the grey of each pair
+      } else if (ihdr_.bit_depth == 2) {
+        for (std::int64_t x = 0; x < width_; ++x) unpacked[x] = in[x / 4] >> (6 - 2 * (x % 4)) & 3;
+        assembly.PutIndices(out, 0, unpacked);
+      } else {
+        // 1, 4 and 8 bits are packed alike in both; the bits past the last pixel are left 0.
+        std::memcpy(out, in, static_cast<std::size_t>(storedRowBytes_));
+        if (const int spare = static_cast<int>(storedRowBytes_ * 8 - width_ * ihdr_.bit_depth))
+          out[storedRowBytes_ - 1] &= static_cast<std::uint8_t>(0xFF << spare);
+      }
+    }
+  }
+
+  const std::uint8_t* DecodedRow(std::int64_t y) const {
+    return decoded_.data() + static_cast<std::size_t>(y) * decodedRow_;
+  }
+
+  std::span<const std::uint8_t> file_;
+  const std::string& sourceName_;
+  SpngContext ctx_;
+  spng_ihdr ihdr_{};
+  spng_plte plte_{};
+  Layout layout_{};
+  std::int64_t width_ = 0, height_ = 0, storedRowBytes_ = 0;
+  std::vector<std::uint8_t> decoded_;
+  std::size_t decodedRow_ = 0;
+};
+
 }  // namespace
 
 TPictureFormat ReadPng(TVxDIB& Dib, std::span<const std::uint8_t> File,
                        const std::string& SourceName) {
-  const auto fail = [&](const std::string& reason) { RaiseUnreadable(kKind, SourceName, reason); };
-  const auto check = [&](int error) {
-    if (error != 0) fail(Reason(error));
-  };
-
-  SpngContext ctx(spng_ctx_new(0), spng_ctx_free);
-  if (!ctx) throw EOutOfMemory(kOutOfMemoryText);
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-  // A fuzzer mutates bytes without mending checksums; checking them would end nearly every input
-  // at its first chunk, before any of the decoding it is meant to reach.
-  spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
-#endif
-  // No chunk can be longer than the file that holds it.
-  check(spng_set_chunk_limits(ctx.get(), File.size(), kChunkCacheLimit));
-  check(spng_set_png_buffer(ctx.get(), File.data(), File.size()));
-
-  spng_ihdr ihdr{};
-  check(spng_get_ihdr(ctx.get(), &ihdr));
-  const std::int64_t width = ihdr.width, height = ihdr.height;
-  if (const std::string problem = PictureSizeProblem(width, height); !problem.empty()) fail(problem);
-  const Layout layout = LayoutOf(ihdr);
-  const std::int64_t storedRowBytes = (width * layout.storedBitCount + 7) / 8;
-  if (height * (1 + storedRowBytes) > kDeflateMaxRatio * static_cast<std::int64_t>(File.size()) + 258)
-    fail("the file is too short to hold a picture of " + std::to_string(width) + " x " +
-         std::to_string(height) + " pixels");
-
-  std::size_t decodedSize = 0;
-  check(spng_decoded_image_size(ctx.get(), layout.decodeFormat, &decodedSize));
-  std::vector<std::uint8_t> decoded(decodedSize);
-  check(spng_decode_image(ctx.get(), decoded.data(), decoded.size(), layout.decodeFormat, 0));
-  // The chunks after the pixels, up to IEND: a file cut off after its pixels is as broken as
-  // any other cut-off file.
-  check(spng_decode_chunks(ctx.get()));
-  if (!ReachesIend(File)) fail(Reason(SPNG_EOF));
-  const std::size_t decodedRow = decodedSize / static_cast<std::size_t>(height);
-
-  spng_plte plte{};
-  const bool indexed = ihdr.color_type == SPNG_COLOR_TYPE_INDEXED;
-  if (indexed) {
-    check(spng_get_plte(ctx.get(), &plte));
-    // A pixel whose index has no palette entry has no colour to keep.
-    int largest = 0;
-    for (std::int64_t y = 0; y < height; ++y)
-      largest = std::max(largest, LargestIndex(&decoded[y * decodedRow], width, ihdr.bit_depth));
-    if (largest >= static_cast<int>(plte.n_entries))
-      fail("pixel index " + std::to_string(largest) + " is outside the " +
-           std::to_string(plte.n_entries) + "-entry palette");
-  }
-
-  TDibAssembly dib(static_cast<int>(width), static_cast<int>(height), layout.bitCount,
-                   indexed ? static_cast<int>(plte.n_entries) : layout.colors);
-  if (indexed) {
-    for (std::uint32_t i = 0; i < plte.n_entries; ++i)
-      dib.SetColor(static_cast<int>(i), plte.entries[i].red, plte.entries[i].green,
-                   plte.entries[i].blue);
-  } else if (layout.greyRamp) {
-    for (int i = 0; i < layout.colors; ++i) {
-      const auto grey = static_cast<std::uint8_t>(i * 255 / (layout.colors - 1));
-      dib.SetColor(i, grey, grey, grey);
-    }
-  }
-  spng_phys phys{};
-  constexpr std::uint32_t kMaxPels = std::numeric_limits<std::int32_t>::max();
-  if (spng_get_phys(ctx.get(), &phys) == 0 && phys.unit_specifier == 1 && phys.ppu_x <= kMaxPels &&
-      phys.ppu_y <= kMaxPels)
-    dib.SetPelsPerMeter(static_cast<std::int32_t>(phys.ppu_x), static_cast<std::int32_t>(phys.ppu_y));
-
-  for (std::int64_t y = 0; y < height; ++y) {
-    const std::uint8_t* in = &decoded[y * decodedRow];
-    std::uint8_t* out = dib.Row(static_cast<int>(y));
-    if (layout.bitCount == 24) {
-      for (std::int64_t x = 0; x < width; ++x) {  // RGB in the file, BGR in a DIB
-        out[3 * x] = in[3 * x + 2];
-        out[3 * x + 1] = in[3 * x + 1];
-        out[3 * x + 2] = in[3 * x];
-      }
-    } else if (layout.storedBitCount == 16) {  // grey and alpha: the grey sample
-      for (std::int64_t x = 0; x < width; ++x) out[x] = in[2 * x];
-    } else if (ihdr.bit_depth == 2) {
-      for (std::int64_t x = 0; x < width; ++x)
-        dib.PutIndex(out, static_cast<int>(x), static_cast<std::uint8_t>(in[x / 4] >> (6 - 2 * (x % 4)) & 3));
-    } else {
-      // 1, 4 and 8 bits are packed alike in both; the bits past the last pixel are left 0.
-      std::memcpy(out, in, static_cast<std::size_t>(storedRowBytes));
-      if (const int spare = static_cast<int>(storedRowBytes * 8 - width * ihdr.bit_depth))
-        out[storedRowBytes - 1] &= static_cast<std::uint8_t>(0xFF << spare);
-    }
-  }
-  dib.LoadInto(Dib);
-  return {TPictureKind::Png, layout.storedBitCount};
+  return PngReader(File, SourceName).Read(Dib);
 }
 
 }  // namespace korvel

@@ -48,7 +48,7 @@ std::vector<std::uint8_t> EncodePng(TVxDIB& Dib, const std::string& FileName) {
   const TVxPixelFormat format = plain.GetPixelFormat();
   if (format == vxPf4BitRLE) plain.SetPixelFormat(vxPf4Bit);
   if (format == vxPf8BitRLE) plain.SetPixelFormat(vxPf8Bit);
-  const TDIBInfos& infos = plain.InternalDIB->DIBInfos;
+  const TDIBInfos& infos = plain.Storage().DIBInfos;
   const int width = plain.GetWidth(), height = plain.GetHeight();
   const int bitCount = infos.Header.biBitCount;
   const bool indexed = bitCount != 24;

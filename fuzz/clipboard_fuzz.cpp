@@ -47,7 +47,7 @@ std::vector<std::uint8_t> Saved(TVxDIB& dib) {
 
 // Decoding and drawing cost the size of the plain rows; keep them small enough to fuzz fast.
 bool CheapToDraw(const TVxDIB& dib) {
-  const BITMAPINFOHEADER& h = dib.InternalDIB->DIBInfos.Header;
+  const BITMAPINFOHEADER& h = dib.Storage().DIBInfos.Header;
   const std::int64_t size = UncompressedSize(h.biWidth, AbsHeight(h), h.biBitCount);
   return size >= 0 && size <= (1 << 20);
 }
@@ -56,7 +56,7 @@ void DrawEverywhere(TVxDIB& dib) {
   TMemoryCanvas canvas(8, 8);
   dib.Draw(canvas, {0, 0, 8, 8});
   dib.Draw(canvas, {7, 7, -3, 1});
-  const BITMAPINFOHEADER& h = dib.InternalDIB->DIBInfos.Header;
+  const BITMAPINFOHEADER& h = dib.Storage().DIBInfos.Header;
   if (h.biCompression != BI_RGB) return;  // the conversions take plain pictures only
   for (std::uint8_t mode : {1, 2}) {
     dib.HalftoneMode = mode;
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   GlobalFree(saved);
   // Only a palette picture that claims bit fields reads its saved table differently (the masks
   // it kept are taken as the colour table's start); every other picture comes back as it was.
-  const bool bitFields = dib.InternalDIB->DIBInfos.Header.biCompression == BI_BITFIELDS;
+  const bool bitFields = dib.Storage().DIBInfos.Header.biCompression == BI_BITFIELDS;
   if (!bitFields && (!reloaded || Saved(again) != Saved(dib))) __builtin_trap();
 
   if (CheapToDraw(dib)) {

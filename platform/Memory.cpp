@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <unordered_map>
 
 #include "Errors.h"
+#include "HandleTable.h"
 
 namespace korvel {
 
@@ -15,13 +17,7 @@ namespace {
 
 long gFailAt = 0;
 long gCount = 0;
-MemoryCounters gLive{};
-
-struct FileMapping {
-  std::size_t size;
-  void* memory;
-  bool mapped;
-};
+long gHeapBlocks = 0;  // live; the other counts come from the tables
 
 // Large mappings (a photograph's pixels, or a conversion's result) are written whole right after
 // they are made. They get their own pages, aligned to and asking for 2 MB huge pages, so that
@@ -55,11 +51,14 @@ void FreeMappingMemory(void* memory, std::size_t size) {
     ::munmap(memory, size);
 }
 
-struct GlobalBlock {
+// The mapped views by address. A view is what UnmapViewOfFile is given; an address that is not
+// one of these is refused. A mapping closed while its view is still mapped leaves the memory to
+// the view, as the platform does, and the unmap frees it.
+struct MappedView {
   std::size_t size;
-  void* memory;
-  int locks;
+  THandle mapping;  // the mapping's handle, unknown to the table once the mapping is closed
 };
+std::unordered_map<void*, MappedView> gViews;
 
 }  // namespace
 
@@ -79,98 +78,98 @@ void* HeapAllocZeroed(std::size_t size) {
   if (AllocationSeam::Next()) RaiseOutOfMemory();
   void* block = std::calloc(size ? size : 1, 1);
   if (!block) RaiseOutOfMemory();
-  ++gLive.heapBlocks;
+  ++gHeapBlocks;
   return block;
 }
 
 void HeapFree(void* block) {
   if (!block) return;
   std::free(block);
-  --gLive.heapBlocks;
+  --gHeapBlocks;
 }
 
 THandle CreateFileMapping(std::size_t size) {
   if (AllocationSeam::Next()) return 0;
-  auto* mapping = new (std::nothrow) FileMapping{size, nullptr, false};
-  if (!mapping) return 0;
-  mapping->memory = MappingMemory(size);
-  if (!mapping->memory) {
-    delete mapping;
-    return 0;
-  }
-  ++gLive.fileMappings;
-  return reinterpret_cast<THandle>(mapping);
+  void* memory = MappingMemory(size);
+  if (!memory) return 0;
+  const THandle handle = handles::Insert(handles::FileMappingObject{size, memory, false});
+  if (!handle) FreeMappingMemory(memory, size);
+  return handle;
 }
 
 void* MapViewOfFile(THandle handle) {
-  auto* mapping = reinterpret_cast<FileMapping*>(handle);
+  auto* mapping = handles::Find<handles::FileMappingObject>(handle);
   if (!mapping || mapping->mapped || AllocationSeam::Next()) return nullptr;
+  try {
+    gViews.emplace(mapping->memory, MappedView{mapping->size, handle});
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   mapping->mapped = true;
-  ++gLive.mappedViews;
   return mapping->memory;
 }
 
-// A view is identified by its address; the mapping that owns it is found at CloseHandle time,
-// so unmapping only records that the view is gone.
 bool UnmapViewOfFile(void* view) {
-  if (!view) return false;
-  --gLive.mappedViews;
+  const auto it = gViews.find(view);
+  if (it == gViews.end()) return false;
+  const MappedView mapped = it->second;
+  gViews.erase(it);
+  if (auto* mapping = handles::Find<handles::FileMappingObject>(mapped.mapping))
+    mapping->mapped = false;
+  else
+    FreeMappingMemory(view, mapped.size);
   return true;
 }
 
 bool CloseHandle(THandle handle) {
-  auto* mapping = reinterpret_cast<FileMapping*>(handle);
+  const auto mapping = handles::Remove<handles::FileMappingObject>(handle);
   if (!mapping) return false;
-  FreeMappingMemory(mapping->memory, mapping->size);
-  delete mapping;
-  --gLive.fileMappings;
+  if (!mapping->mapped) FreeMappingMemory(mapping->memory, mapping->size);
   return true;
 }
 
 THandle GlobalAlloc(std::size_t size) {
-  auto* block = new (std::nothrow) GlobalBlock{size, nullptr, 0};
-  if (!block) return 0;
-  block->memory = std::calloc(size ? size : 1, 1);
-  if (!block->memory) {
-    delete block;
-    return 0;
-  }
-  ++gLive.globalBlocks;
-  return reinterpret_cast<THandle>(block);
+  void* memory = std::calloc(size ? size : 1, 1);
+  if (!memory) return 0;
+  const THandle handle = handles::Insert(handles::GlobalBlockObject{size, memory, 0});
+  if (!handle) std::free(memory);
+  return handle;
 }
 
 void* GlobalLock(THandle handle) {
-  auto* block = reinterpret_cast<GlobalBlock*>(handle);
+  auto* block = handles::Find<handles::GlobalBlockObject>(handle);
   if (!block) return nullptr;
   ++block->locks;
   return block->memory;
 }
 
 bool GlobalUnlock(THandle handle) {
-  auto* block = reinterpret_cast<GlobalBlock*>(handle);
+  auto* block = handles::Find<handles::GlobalBlockObject>(handle);
   if (!block || block->locks == 0) return false;
   --block->locks;
   return true;
 }
 
 std::size_t GlobalSize(THandle handle) {
-  auto* block = reinterpret_cast<GlobalBlock*>(handle);
+  const auto* block = handles::Find<handles::GlobalBlockObject>(handle);
   return block ? block->size : 0;
 }
 
 int GlobalLockCount(THandle handle) {
-  auto* block = reinterpret_cast<GlobalBlock*>(handle);
+  const auto* block = handles::Find<handles::GlobalBlockObject>(handle);
   return block ? block->locks : 0;
 }
 
-void GlobalFree(THandle handle) {
-  auto* block = reinterpret_cast<GlobalBlock*>(handle);
-  if (!block) return;
+bool GlobalFree(THandle handle) {
+  const auto block = handles::Remove<handles::GlobalBlockObject>(handle);
+  if (!block) return false;
   std::free(block->memory);
-  delete block;
-  --gLive.globalBlocks;
+  return true;
 }
 
-MemoryCounters LiveMemory() { return gLive; }
+MemoryCounters LiveMemory() {
+  return {gHeapBlocks, handles::Count<handles::FileMappingObject>(),
+          static_cast<long>(gViews.size()), handles::Count<handles::GlobalBlockObject>()};
+}
 
 }  // namespace korvel

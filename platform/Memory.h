@@ -31,20 +31,28 @@ public:
 void* HeapAllocZeroed(std::size_t size);
 void HeapFree(void* block);
 
-// File mappings: CreateFileMapping returns 0 on failure, MapViewOfFile nullptr; the two release
-// calls return false for a handle or view they do not know.
+// Mappings, global blocks and palettes share one table of handles (HandleTable.h): a handle that
+// was never handed out, was already released, or is of another kind is unknown to every call
+// below, which refuses it without touching any memory.
+
+// File mappings: CreateFileMapping returns 0 on failure. MapViewOfFile returns nullptr for an
+// unknown handle or a mapping whose view is already mapped. UnmapViewOfFile returns false for an
+// address that is not a mapped view, CloseHandle for an unknown handle. A mapping closed while
+// its view is mapped keeps its memory until the view is unmapped.
 THandle CreateFileMapping(std::size_t size);
 void* MapViewOfFile(THandle mapping);
 bool UnmapViewOfFile(void* view);
 bool CloseHandle(THandle mapping);
 
 // Global memory blocks for clipboard data. GlobalAlloc returns 0 on failure; blocks start zeroed.
+// For an unknown handle GlobalLock returns nullptr, GlobalSize and GlobalLockCount 0, and
+// GlobalUnlock and GlobalFree false; GlobalUnlock is false too for a block that is not locked.
 THandle GlobalAlloc(std::size_t size);
 void* GlobalLock(THandle block);
 bool GlobalUnlock(THandle block);
 std::size_t GlobalSize(THandle block);
 int GlobalLockCount(THandle block);
-void GlobalFree(THandle block);
+bool GlobalFree(THandle block);
 
 // Live objects, for tests that check that every buffer was released.
 struct MemoryCounters {

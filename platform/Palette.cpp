@@ -2,23 +2,22 @@
 
 #include <algorithm>
 #include <new>
-#include <unordered_map>
 #include <vector>
+
+#include "HandleTable.h"
 
 namespace korvel {
 
 namespace {
 
-// Handles are numbers handed out once and looked up, so a deleted or made-up handle reads as
+// Palettes live in the platform's handle table, so a deleted or made-up handle reads as
 // unknown instead of pointing at freed memory.
-std::unordered_map<THandle, std::vector<TPaletteEntry>> gPalettes;
-THandle gNextHandle = 0;
 long gFailAt = 0;
 long gCreated = 0;
 
 const std::vector<TPaletteEntry>* Find(THandle handle) {
-  const auto it = gPalettes.find(handle);
-  return it == gPalettes.end() ? nullptr : &it->second;
+  const auto* palette = handles::Find<handles::PaletteObject>(handle);
+  return palette ? &palette->entries : nullptr;
 }
 
 }  // namespace
@@ -33,9 +32,7 @@ THandle CreatePalette(const TPaletteEntry* entries, int count) {
   if (gFailAt > 0 && gCreated == gFailAt) return 0;
   if (count <= 0 || count > 256 || !entries) return 0;
   try {
-    const THandle handle = ++gNextHandle;
-    gPalettes.emplace(handle, std::vector<TPaletteEntry>(entries, entries + count));
-    return handle;
+    return handles::Insert(handles::PaletteObject{{entries, entries + count}});
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -55,8 +52,10 @@ int GetPaletteSize(THandle handle) {
   return palette ? static_cast<int>(palette->size()) : 0;
 }
 
-bool DeleteObject(THandle handle) { return gPalettes.erase(handle) != 0; }
+bool DeleteObject(THandle handle) {
+  return handles::Remove<handles::PaletteObject>(handle).has_value();
+}
 
-long LivePalettes() { return static_cast<long>(gPalettes.size()); }
+long LivePalettes() { return handles::Count<handles::PaletteObject>(); }
 
 }  // namespace korvel

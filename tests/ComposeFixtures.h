@@ -24,11 +24,11 @@ inline void MakePicture(TVxDIB& dib, int bitCount, const std::vector<TColor>& pa
   dib.UniqueDIB();
   for (std::size_t i = 0; i < palette.size(); ++i) {
     const TColor c = palette[i];
-    dib.InternalDIB->DIBInfos.ColorTable[i] = {static_cast<std::uint8_t>(c >> 16),
-                                                static_cast<std::uint8_t>(c >> 8),
-                                                static_cast<std::uint8_t>(c), 0};
+    dib.EditStorage().DIBInfos.ColorTable[i] = {static_cast<std::uint8_t>(c >> 16),
+                                                 static_cast<std::uint8_t>(c >> 8),
+                                                 static_cast<std::uint8_t>(c), 0};
   }
-  dib.InternalDIB->UpdatePalette();
+  dib.EditStorage().UpdatePalette();
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) dib.SetPixels(x, y, pixel(x, y));
 }

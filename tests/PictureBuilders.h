@@ -146,20 +146,20 @@ inline PictureBytes GifLzw(const std::vector<std::uint8_t>& pixels, int minCodeS
   PictureBytes packed;
   std::uint32_t acc = 0;
   int bits = 0;
-  const auto emit = [&](int code) {
+  const auto put = [&](int code) {
     acc |= static_cast<std::uint32_t>(code) << bits;
     for (bits += width; bits >= 8; bits -= 8, acc >>= 8) packed.push_back(static_cast<std::uint8_t>(acc));
   };
   int sinceClear = clear;  // forces a clear code first
   for (std::uint8_t p : pixels) {
     if (sinceClear >= clear - 2) {
-      emit(clear);
+      put(clear);
       sinceClear = 0;
     }
-    emit(p);
+    put(p);
     ++sinceClear;
   }
-  emit(clear + 1);  // end of information
+  put(clear + 1);  // end of information
   if (bits) packed.push_back(static_cast<std::uint8_t>(acc));
   PictureBytes out = {static_cast<std::uint8_t>(minCodeSize)};
   for (std::size_t at = 0; at < packed.size(); at += 255) {

@@ -21,7 +21,7 @@ using test::Bytes;
 using test::LoadBytes;
 using test::SaveBytes;
 
-const BITMAPINFOHEADER& Header(const TVxDIB& dib) { return dib.InternalDIB->DIBInfos.Header; }
+const BITMAPINFOHEADER& Header(const TVxDIB& dib) { return dib.Storage().DIBInfos.Header; }
 
 BmpSpec Card8() {
   BmpSpec s;
@@ -49,7 +49,7 @@ TEST(BmpRead, CardWithoutColourCountLoadsAndSavesWithFullTable) {
   EXPECT_EQ(dib.GetWidth(), 74);
   EXPECT_EQ(dib.GetHeight(), 94);
   EXPECT_EQ(dib.ColorCount(), 256);
-  EXPECT_EQ(dib.InternalDIB->DIBInfos.BitsSize, 7144);
+  EXPECT_EQ(dib.Storage().DIBInfos.BitsSize, 7144);
   EXPECT_EQ(dib.GetPixels(0, 93), 0);  // bottom row is stored first
   EXPECT_EQ(dib.GetPixels(5, 0), (93 * 3 + 5) & 0xFF);
   EXPECT_EQ(dib.GetColors(2), ColorValue(6, 4, 2));
@@ -105,7 +105,7 @@ TEST(BmpRead, RunLengthFileKeepsItsCompressedBytes) {
   TVxDIB dib;
   LoadBytes(dib, BuildBmp(s));
   EXPECT_EQ(Header(dib).biCompression, BI_RLE8);
-  EXPECT_EQ(dib.InternalDIB->DIBInfos.BitsSize, 8);
+  EXPECT_EQ(dib.Storage().DIBInfos.BitsSize, 8);
   EXPECT_EQ(dib.GetPixelFormat(), vxPf8BitRLE);
   EXPECT_THROW(dib.GetPixels(0, 0), EVxDIBBadDIBType);
 }
@@ -163,9 +163,9 @@ TEST(BmpRead, SixteenAndThirtyTwoBitPixelsBecomeTwentyFourBit) {
     LoadBytes(dib, BuildBmp(c.spec));
     EXPECT_EQ(dib.GetBitCount(), 24);
     EXPECT_EQ(Header(dib).biCompression, BI_RGB);
-    EXPECT_EQ(dib.InternalDIB->DIBInfos.BitsSize, 4);
+    EXPECT_EQ(dib.Storage().DIBInfos.BitsSize, 4);
     EXPECT_EQ(static_cast<TColor>(dib.GetPixels(0, 0)), c.expected) << std::hex << c.expected;
-    EXPECT_EQ(dib.InternalDIB->DIBInfos.Bits[3], 0);  // pad byte
+    EXPECT_EQ(dib.Storage().DIBInfos.Bits[3], 0);  // pad byte
   }
 }
 
@@ -223,7 +223,7 @@ TEST(BmpRead, CarelessFileSizesStillLoad) {
     s.bfSize = bfSize;
     TVxDIB dib;
     LoadBytes(dib, BuildBmp(s));
-    EXPECT_EQ(dib.InternalDIB->DIBInfos.BitsSize, 7144);
+    EXPECT_EQ(dib.Storage().DIBInfos.BitsSize, 7144);
     EXPECT_EQ(dib.GetPixels(73, 0), (93 * 3 + 73) & 0xFF);
   }
   // Compressed data without a usable size falls back on biSizeImage ...
@@ -238,7 +238,7 @@ TEST(BmpRead, CarelessFileSizesStillLoad) {
   rle.bfSize = 0;
   TVxDIB dib;
   LoadBytes(dib, BuildBmp(rle));
-  EXPECT_EQ(dib.InternalDIB->DIBInfos.BitsSize, 4);
+  EXPECT_EQ(dib.Storage().DIBInfos.BitsSize, 4);
   // ... and is refused when that is 0 too.
   rle.sizeImage = 0;
   try {
@@ -320,7 +320,7 @@ TEST(BmpRead, RefusalsLeaveThePictureAsItWas) {
   TVxDIB dib, other;
   LoadBytes(dib, BuildBmp(Card8()));
   other.Assign(&dib);
-  TVxInternalDIB* before = dib.InternalDIB;
+  const TVxInternalDIB* before = &dib.Storage();
   const MemoryCounters memory = LiveMemory();
 
   BmpSpec badType = Card8();
@@ -344,8 +344,8 @@ TEST(BmpRead, RefusalsLeaveThePictureAsItWas) {
     // Only the new record's own 1 x 1 picture was allocated: nothing the file claimed.
     EXPECT_LE(AllocationSeam::Count(), 3) << r.name;
     EXPECT_EQ(changes, 0) << r.name;
-    EXPECT_EQ(dib.InternalDIB, before) << r.name;
-    EXPECT_EQ(before->RefCount, 2) << r.name;
+    EXPECT_EQ(&dib.Storage(), before) << r.name;
+    EXPECT_EQ(before->RefCount(), 2) << r.name;
     EXPECT_EQ(LiveMemory().fileMappings, memory.fileMappings) << r.name;
   }
   EXPECT_EQ(dib.GetPixels(5, 0), (93 * 3 + 5) & 0xFF);

@@ -10,6 +10,8 @@
 #include "BmpBuilder.h"
 #include "CardComposer.h"
 #include "ComposeFixtures.h"
+#include "ImagePaths.h"
+#include "ProgramFolders.h"
 
 namespace korvel {
 namespace {
@@ -209,6 +211,48 @@ TEST_F(CliStampTest, MaskPathsComeFromFlagsThenSettingsThenTheProgramsFolder) {
                                     << "\n";
   EXPECT_EQ(paintedRow({}), 2);
   EXPECT_EQ(paintedRow({"--so", File("flag-so.bmp")}), 3);
+}
+
+// An installed korvel-cli (a bin folder with the installed data folder beside it) takes its
+// default pictures from the data folder and its settings from the user's configuration folder,
+// as the window does.
+TEST_F(CliStampTest, InstalledProgramUsesTheDataFolderAndTheUsersSettings) {
+  const fs::path bin = folder_.Path() / "prefix" / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(kCli, bin / "korvel-cli");
+  const fs::path data = InstalledDataFolder(bin.string() + "/");
+  fs::create_directories(data);
+  for (const char* name : {kTagImageName, kFontImageName, kSOImageName})
+    fs::copy_file(kData + name, data / name);
+  const std::string config = File("config");
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept = oldConfig ? oldConfig : "";
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+  const std::string card = kData + "samples/card8.bmp";
+  const std::string program = (bin / "korvel-cli").string();
+  RunResult r = Run({card, "-o", File("o.bmp"), "--price", "1280"}, program);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::ReadFile(File("o.bmp")), Expected(card, TTagKind::Price, TColorMode::Used, 1280));
+
+  // The settings file in the user's folder names another sold-out mask, which paints row 2.
+  TVxDIB mask;
+  test::MakePicture(mask, 24, {}, [](int, int y) { return y == 2 ? 0x0000FF : 0; });
+  mask.SaveToFile(File("settings-so.bmp"));
+  fs::create_directories(config + "/korvel");
+  std::ofstream(config + "/korvel/korvel.ini") << "[ImageFile]\nSOImage=" << File("settings-so.bmp") << "\n";
+  r = Run({card, "-o", File("o.bmp"), "--sold-out"}, program);
+  EXPECT_EQ(r.status, 0) << r.err;
+  TVxDIB result, original;
+  result.LoadFromFile(File("o.bmp"));
+  original.LoadFromFile(card);
+  EXPECT_NE(result.GetPixels(40, 2), original.GetPixels(40, 2));
+  EXPECT_EQ(result.GetPixels(40, 1), original.GetPixels(40, 1));
+
+  if (oldConfig)
+    ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(CliStampTest, AMixedBatchPaintsEachCardInsideItsOwnPalette) {

@@ -79,9 +79,9 @@ std::uint32_t Le32At(const Bytes& b, std::size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
-const BITMAPINFOHEADER& Header(const TVxDIB& dib) { return dib.InternalDIB->DIBInfos.Header; }
+const BITMAPINFOHEADER& Header(const TVxDIB& dib) { return dib.Storage().DIBInfos.Header; }
 Bytes Bits(const TVxDIB& dib) {
-  const TDIBInfos& infos = dib.InternalDIB->DIBInfos;
+  const TDIBInfos& infos = dib.Storage().DIBInfos;
   return Bytes(infos.Bits, infos.Bits + infos.BitsSize);
 }
 
@@ -202,7 +202,7 @@ TEST(ClipboardRoundTrip, EveryPixelFormatComesBackAsSaved) {
     EXPECT_EQ(Header(copy).biYPelsPerMeter, 2835);
     EXPECT_EQ(copy.GetWidth(), 9);
     EXPECT_EQ(copy.GetHeight(), std::abs(t.spec.height));
-    EXPECT_EQ(copy.InternalDIB->RefCount, 1);
+    EXPECT_EQ(copy.Storage().RefCount(), 1);
   }
 }
 
@@ -224,7 +224,7 @@ TEST(ClipboardRoundTrip, CopyAndPasteThroughTheClipboardObject) {
   changes = 0;
   pasted.Assign(&clipboard);
   EXPECT_EQ(SaveBytes(pasted), SaveBytes(source));
-  EXPECT_NE(pasted.InternalDIB, source.InternalDIB);
+  EXPECT_NE(&pasted.Storage(), &source.Storage());
   EXPECT_EQ(changes, 1);
   EXPECT_TRUE(pasted.GetModified());
   EXPECT_EQ(clipboard.OpenCalls(), 2);
@@ -295,7 +295,7 @@ TEST(ClipboardLoad, SurplusBytesStayWithThePixels) {
   s.pixels = Bytes(16 + 5, 0x33);
   TVxDIB dib;
   LoadFromBlock(dib, Packed(s));
-  EXPECT_EQ(dib.InternalDIB->DIBInfos.BitsSize, 21);
+  EXPECT_EQ(dib.Storage().DIBInfos.BitsSize, 21);
 }
 
 TEST(ClipboardLoad, SixteenAndThirtyTwoBitsBecomeTwentyFour) {
@@ -498,7 +498,7 @@ std::string ClassOf(const Exception& e) {
 struct Bystander {
   TVxDIB dib, other;
   Bytes before;
-  TVxInternalDIB* internal;
+  const TVxInternalDIB* internal;
   int changes = 0;
   MemoryCounters memory;
   long palettes;
@@ -507,15 +507,15 @@ struct Bystander {
     LoadBytes(dib, test::BuildBmp(Card8(16)));
     other.Assign(&dib);
     before = SaveBytes(dib);
-    internal = dib.InternalDIB;
+    internal = &dib.Storage();
     dib.OnChange = [this](TGraphic*) { ++changes; };
     memory = LiveMemory();
     palettes = LivePalettes();
   }
 
   void ExpectUnchanged() {
-    EXPECT_EQ(dib.InternalDIB, internal);
-    EXPECT_EQ(internal->RefCount, 2);
+    EXPECT_EQ(&dib.Storage(), internal);
+    EXPECT_EQ(internal->RefCount(), 2);
     EXPECT_EQ(SaveBytes(dib), before);
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(LiveMemory().heapBlocks, memory.heapBlocks);

@@ -52,7 +52,7 @@ TEST(DIBObject, NewObjectHoldsOneBlackPixel) {
   EXPECT_EQ(dib.ReductionMode, 0);
   EXPECT_EQ(dib.HalftoneMode, 0);
   EXPECT_TRUE(dib.GetPaletteModified());
-  EXPECT_FALSE(dib.InternalDIB->PaletteChanged);
+  EXPECT_FALSE(dib.Storage().PaletteChanged);
 }
 
 TEST(DIBObject, AssignSharesAndCopiesSettings) {
@@ -63,8 +63,8 @@ TEST(DIBObject, AssignSharesAndCopiesSettings) {
   a.HalftoneMode = 2;
   Watch watch(b);
   b.Assign(&a);
-  EXPECT_EQ(b.InternalDIB, a.InternalDIB);
-  EXPECT_EQ(a.InternalDIB->RefCount, 2);
+  EXPECT_EQ(&b.Storage(), &a.Storage());
+  EXPECT_EQ(a.Storage().RefCount(), 2);
   EXPECT_EQ(b.MonoColor, 0x123456u);
   EXPECT_EQ(b.ReductionMode, 1);
   EXPECT_EQ(b.HalftoneMode, 2);
@@ -72,16 +72,16 @@ TEST(DIBObject, AssignSharesAndCopiesSettings) {
   EXPECT_TRUE(b.GetPaletteModified());
 
   b.Assign(&a);  // already sharing: the count stays
-  EXPECT_EQ(a.InternalDIB->RefCount, 2);
+  EXPECT_EQ(a.Storage().RefCount(), 2);
 
   Watch self(a);
   a.Assign(&a);
   EXPECT_EQ(self.changes, 0);
-  EXPECT_EQ(a.InternalDIB->RefCount, 2);
+  EXPECT_EQ(a.Storage().RefCount(), 2);
 
   TVxDIB c;
   a.AssignTo(&c);  // AssignTo another DIB shares too
-  EXPECT_EQ(a.InternalDIB->RefCount, 3);
+  EXPECT_EQ(a.Storage().RefCount(), 3);
 }
 
 TEST(DIBObject, SharedPictureOutlivesEachOwner) {
@@ -91,7 +91,7 @@ TEST(DIBObject, SharedPictureOutlivesEachOwner) {
   auto b = std::make_unique<TVxDIB>();
   b->Assign(a.get());
   a.reset();
-  EXPECT_EQ(b->InternalDIB->RefCount, 1);
+  EXPECT_EQ(b->Storage().RefCount(), 1);
   EXPECT_EQ(b->GetPixels(3, 93), 1);
   b.reset();
   EXPECT_EQ(LiveMemory().fileMappings, mappings);
@@ -103,14 +103,14 @@ TEST(DIBObject, UniqueDIBCopiesOnceAndAnnouncesNothing) {
   b.Assign(&a);
   Watch watch(b);
   b.UniqueDIB();
-  ASSERT_NE(b.InternalDIB, a.InternalDIB);
+  ASSERT_NE(&b.Storage(), &a.Storage());
   EXPECT_EQ(watch.changes, 0);
   EXPECT_TRUE(b.GetPaletteModified());
   EXPECT_EQ(SaveBytes(a), SaveBytes(b));
-  EXPECT_EQ(b.InternalDIB->PaletteHandle, 0u);
-  TVxInternalDIB* own = b.InternalDIB;
+  EXPECT_EQ(b.Storage().PaletteHandle, 0u);
+  const TVxInternalDIB* own = &b.Storage();
   b.UniqueDIB();
-  EXPECT_EQ(b.InternalDIB, own);
+  EXPECT_EQ(&b.Storage(), own);
 }
 
 TEST(DIBObject, AssignNothingGivesDefaultPicture) {
@@ -160,15 +160,15 @@ TEST(DIBObject, SizeAndBitCountSettersMakeBlankPictures) {
   EXPECT_EQ(watch.changes, 1);  // same values change nothing
 
   dib.SetHeight(-94);  // same absolute height, other orientation: recreated top-down
-  EXPECT_EQ(dib.InternalDIB->DIBInfos.Header.biHeight, -94);
+  EXPECT_EQ(dib.Storage().DIBInfos.Header.biHeight, -94);
   EXPECT_EQ(watch.changes, 2);
   dib.SetHeight(94);
-  EXPECT_EQ(dib.InternalDIB->DIBInfos.Header.biHeight, -94);
+  EXPECT_EQ(dib.Storage().DIBInfos.Header.biHeight, -94);
   EXPECT_EQ(watch.changes, 2);
 
   dib.SetBitCount(24);
   EXPECT_EQ(dib.ColorCount(), 0);
-  EXPECT_EQ(dib.InternalDIB->DIBInfos.Header.biHeight, 94);  // orientation is not carried over
+  EXPECT_EQ(dib.Storage().DIBInfos.Header.biHeight, 94);  // orientation is not carried over
   EXPECT_EQ(watch.changes, 3);
 }
 
@@ -187,7 +187,7 @@ TEST(DIBObject, SetterRefusalsChangeNothing) {
   TVxDIB dib;
   LoadBytes(dib, Card4());
   const Bytes before = SaveBytes(dib);
-  TVxInternalDIB* internal = dib.InternalDIB;
+  const TVxInternalDIB* internal = &dib.Storage();
   for (const Case& c : cases) {
     Watch watch(dib);
     try {
@@ -196,7 +196,7 @@ TEST(DIBObject, SetterRefusalsChangeNothing) {
     } catch (const EVxDIBInvalidDIBPara& e) {
       EXPECT_STREQ(e.what(), c.message);
     }
-    EXPECT_EQ(dib.InternalDIB, internal);
+    EXPECT_EQ(&dib.Storage(), internal);
     EXPECT_EQ(watch.changes, 0);
   }
   EXPECT_EQ(SaveBytes(dib), before);
@@ -208,7 +208,7 @@ TEST(DIBObject, LoadNotifiesAndTakesPaletteChange) {
   LoadBytes(dib, Card4());
   EXPECT_EQ(watch.changes, 1);
   EXPECT_TRUE(dib.GetPaletteModified());
-  EXPECT_FALSE(dib.InternalDIB->PaletteChanged);
+  EXPECT_FALSE(dib.Storage().PaletteChanged);
 }
 
 TEST(DIBObject, SavingASharedPictureCopiesNothing) {
@@ -216,7 +216,7 @@ TEST(DIBObject, SavingASharedPictureCopiesNothing) {
   LoadBytes(a, Card4());
   b.Assign(&a);
   SaveBytes(b);
-  EXPECT_EQ(a.InternalDIB, b.InternalDIB);
+  EXPECT_EQ(&a.Storage(), &b.Storage());
   EXPECT_EQ(SaveBytes(b), Card4());
 }
 
@@ -259,7 +259,7 @@ TEST(DIBObject, EveryAllocationFailureLeavesTheObjectAsItWas) {
         dib.MonoColor = 0x0000FF;
         other.Assign(&dib);  // shared, so UniqueDIB and SetPixels have to copy
         const Bytes before = SaveBytes(dib);
-        TVxInternalDIB* internal = dib.InternalDIB;
+        const TVxInternalDIB* internal = &dib.Storage();
         const MemoryCounters memory = LiveMemory();
         Watch watch(dib);
 
@@ -276,9 +276,9 @@ TEST(DIBObject, EveryAllocationFailureLeavesTheObjectAsItWas) {
         if (!failed) break;  // every allocation point has been failed once
 
         SCOPED_TRACE(std::string(op.name) + (useFMO ? " fmo" : " heap") + " #" + std::to_string(n));
-        EXPECT_EQ(dib.InternalDIB, internal);
-        EXPECT_EQ(internal->RefCount, 2);
-        EXPECT_EQ(other.InternalDIB, internal);
+        EXPECT_EQ(&dib.Storage(), internal);
+        EXPECT_EQ(internal->RefCount(), 2);
+        EXPECT_EQ(&other.Storage(), internal);
         EXPECT_EQ(SaveBytes(dib), before);
         EXPECT_EQ(dib.MonoColor, 0x0000FFu);
         EXPECT_EQ(watch.changes, 0);

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "BmpBuilder.h"
+#include "Clipboard.h"
 #include "Memory.h"
 #include "Palette.h"
 #include "RasterCanvas.h"
@@ -94,7 +96,7 @@ TEST(DIBPalette, OwnPaletteIsCachedUntilThePictureChanges) {
   EXPECT_EQ(e[2].peBlue, 255);
 
   dib.SetPixelFormat(vxPf8Bit);  // a conversion drops the cached handle
-  EXPECT_EQ(dib.InternalDIB->PaletteHandle, 0u);
+  EXPECT_EQ(dib.Storage().PaletteHandle, 0u);
   EXPECT_EQ(LivePalettes(), base);
   const THandle second = dib.GetPalette();
   ASSERT_NE(second, 0u);
@@ -119,14 +121,14 @@ TEST(DIBPalette, SetPaletteTakesTheHandleOver) {
     const THandle mine = CreatePalette(entries, 16);
     dib.SetPalette(mine);
     EXPECT_EQ(dib.ColorCount(), 16);
-    const RGBQUAD q = dib.InternalDIB->DIBInfos.ColorTable[5];
+    const RGBQUAD q = dib.Storage().DIBInfos.ColorTable[5];
     EXPECT_EQ(q.rgbBlue, 205);
     EXPECT_EQ(q.rgbGreen, 105);
     EXPECT_EQ(q.rgbRed, 5);
     EXPECT_EQ(dib.GetPalette(), mine);
     EXPECT_EQ(changes, 1);
     // The shared picture was copied first; the other object keeps its palette and handle.
-    EXPECT_NE(dib.InternalDIB, other.InternalDIB);
+    EXPECT_NE(&dib.Storage(), &other.Storage());
     EXPECT_EQ(other.ColorCount(), 4);
     EXPECT_EQ(other.GetPalette(), cached);
 
@@ -449,8 +451,8 @@ TEST(DIBCanvas, DrawingLandsInTheDIBsOwnPixelsAtOnce) {
   dib.OnChange = [&](TGraphic*) { ++changes; };
   {
     TVxDIBCanvas canvas(&dib);
-    EXPECT_NE(dib.InternalDIB, other.InternalDIB);  // drawing never reaches a sharer
-    const std::uint8_t* bits = dib.InternalDIB->DIBInfos.Bits;
+    EXPECT_NE(&dib.Storage(), &other.Storage());  // drawing never reaches a sharer
+    const std::uint8_t* bits = dib.Storage().DIBInfos.Bits;
     canvas.PenColor = ColorValue(250, 250, 240);  // nearest entry: white (3)
     canvas.MoveTo(0, 1);
     canvas.LineTo(3, 1);
@@ -460,11 +462,74 @@ TEST(DIBCanvas, DrawingLandsInTheDIBsOwnPixelsAtOnce) {
     canvas.BrushColor = ColorValue(0, 0, 200);  // blue (2)
     canvas.FillRect({2, 2, 4, 3});
     EXPECT_EQ(dib.GetPixels(3, 2), 2);
-    EXPECT_EQ(dib.InternalDIB->DIBInfos.Bits, bits);  // no copy was made
+    EXPECT_EQ(dib.Storage().DIBInfos.Bits, bits);  // no copy was made
     EXPECT_EQ(changes, 0);
   }
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(other.GetPixels(0, 1), 0);
+}
+
+TEST(DIBCanvas, KeepsDrawingOnItsOwnPictureWhenTheDIBTakesAnother) {
+  // Every way a DIB can give up its picture while a canvas is open on it. The canvas goes on
+  // drawing on the picture it opened on, which lives until the canvas is destroyed; the DIB's
+  // new picture sees none of it. A witness that came to share the canvas's picture after it
+  // opened sees the drawing, as any sharer of that picture does.
+  const Bytes card = test::BuildBmp(Indexed8(4, 3, {}));
+  const Bytes replacement = test::BuildBmp(Indexed8(3, 2, {1, 2, 3, 3, 2, 1}));
+  Bytes block(replacement.begin() + 14, replacement.end());
+  struct Case {
+    const char* name;
+    std::function<void(TVxDIB&)> change;
+  };
+  const Case cases[] = {
+      {"SetWidth", [](TVxDIB& d) { d.SetWidth(6); }},
+      {"SetHeight", [](TVxDIB& d) { d.SetHeight(-5); }},
+      {"SetBitCount", [](TVxDIB& d) { d.SetBitCount(24); }},
+      {"SetPixelFormat", [](TVxDIB& d) { d.SetPixelFormat(vxPf24Bit); }},
+      {"LoadFromStream", [&](TVxDIB& d) { LoadBytes(d, replacement); }},
+      {"Assign", [&](TVxDIB& d) {
+         TVxDIB source;
+         LoadBytes(source, replacement);
+         d.Assign(&source);
+       }},
+      {"Assign nothing", [](TVxDIB& d) { d.Assign(nullptr); }},
+      {"LoadFromClipboardFormat", [&](TVxDIB& d) {
+         const THandle data = GlobalAlloc(block.size());
+         std::copy(block.begin(), block.end(), static_cast<std::uint8_t*>(GlobalLock(data)));
+         GlobalUnlock(data);
+         d.LoadFromClipboardFormat(CF_DIB, data, 0);
+         GlobalFree(data);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool witnessed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (witnessed ? ", witnessed" : ""));
+      const MemoryCounters memory = LiveMemory();
+      {
+        TVxDIB dib, expected, witness;
+        LoadBytes(dib, card);
+        LoadBytes(expected, card);
+        c.change(expected);
+        {
+          TVxDIBCanvas canvas(&dib);
+          if (witnessed) witness.Assign(&dib);
+          c.change(dib);
+          canvas.BrushColor = kWhite;
+          canvas.FillRect({0, 0, 4, 3});
+          canvas.PenColor = kBlue;
+          canvas.MoveTo(0, 0);
+          canvas.LineTo(4, 3);
+        }
+        EXPECT_EQ(SaveBytes(dib), SaveBytes(expected));
+        if (witnessed) {
+          EXPECT_EQ(witness.GetPixels(3, 0), 3);  // white
+          EXPECT_EQ(witness.GetPixels(0, 0), 2);  // blue
+        }
+      }
+      EXPECT_EQ(LiveMemory().fileMappings, memory.fileMappings);
+      EXPECT_EQ(LiveMemory().mappedViews, memory.mappedViews);
+    }
+  }
 }
 
 TEST(DIBCanvas, EveryPlainBitCount) {

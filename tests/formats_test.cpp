@@ -201,8 +201,8 @@ TEST(PngRead, ResolutionComesFromAPhysChunkInMetres) {
     spec.extraChunks = c.chunks;
     TVxDIB dib;
     LoadBytes(dib, BuildPng(spec));
-    EXPECT_EQ(dib.InternalDIB->DIBInfos.Header.biXPelsPerMeter, c.x) << c.label;
-    EXPECT_EQ(dib.InternalDIB->DIBInfos.Header.biYPelsPerMeter, c.y) << c.label;
+    EXPECT_EQ(dib.Storage().DIBInfos.Header.biXPelsPerMeter, c.x) << c.label;
+    EXPECT_EQ(dib.Storage().DIBInfos.Header.biYPelsPerMeter, c.y) << c.label;
   }
 }
 
@@ -259,7 +259,7 @@ TEST_F(PngWrite, IndicesPastTheColourTableGetItsBlackEntries) {
   // The library shows such pixels black; a PNG may not hold them without palette entries.
   TVxDIB dib;
   test::MakePicture(dib, 4, {0x112233, 0x445566}, [](int x, int) { return x % 7; }, 9, 2);
-  dib.InternalDIB->DIBInfos.Header.biClrUsed = 2;
+  dib.EditStorage().DIBInfos.Header.biClrUsed = 2;
   SavePicture(dib, File("past.png"));
   TVxDIB back;
   LoadPicture(back, File("past.png"));

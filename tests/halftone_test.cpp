@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ConvertFixture.h"
+#include "ReferenceHalftone.h"
 #include "VxConvert.h"
 #include "VxDIBErrors.h"
 #include "VxHalftone.h"
@@ -315,6 +316,14 @@ TEST(HalfTone, GoldenOutputs) {
     MakePicture(source, g.width, g.height, 24, g.pixel);
     g.routine(source.infos, result.infos, false);
     EXPECT_EQ(AllRows(result.infos), g.rows);
+    // The plain model gives them too, so that it cannot drift along with the library.
+    reference::Outcome model = g.routine == ConvertToHalfTone
+                                   ? reference::HalftoneColour(source.infos)
+                                   : reference::HalftoneBlackWhite(source.infos);
+    TDIBInfos modelResult{};
+    modelResult.Header = model.header;
+    modelResult.Bits = model.bits.data();
+    EXPECT_EQ(AllRows(modelResult), g.rows) << "plain model";
   }
 }
 
@@ -408,6 +417,62 @@ TEST(HalfTone, DiffusionStaysWithinItsPaletteOnHardPictures) {
     const Bytes row = RowBytes(bw.infos, k);
     EXPECT_EQ(row[301 / 8] & (0xFF >> 301 % 8), 0);
     for (std::size_t i = 301 / 8 + 1; i < row.size(); ++i) EXPECT_EQ(row[i], 0);
+  }
+}
+
+// --- The plain models ---
+
+// Random pictures of every depth, both orientations and many widths, with noise, saturated
+// colours and colour tables that repeat colours: each conversion gives the plain model's bytes.
+TEST(HalfTone, EveryConversionMatchesThePlainModel) {
+  std::mt19937 random(2024);
+  const TColor saturated[] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFF00};
+  auto colour = [&] {
+    return random() % 4 == 0 ? saturated[random() % 6] : static_cast<TColor>(random() & 0xFFFFFF);
+  };
+  for (int bits : {1, 4, 8, 24}) {
+    for (std::int32_t width : {1, 2, 7, 8, 9, 16, 33, 301}) {
+      for (std::int32_t height : {1, 3, -4, 9}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(width) + " x " +
+                     std::to_string(height));
+        OwnedInfos source;
+        MakePicture(source, width, height, bits, [&](std::int32_t, std::int64_t) {
+          return bits == 24 ? colour() : static_cast<std::uint32_t>(random() % (1u << bits));
+        });
+        TColor few[5];
+        for (TColor& c : few) c = colour();
+        for (int i = 0; i < 256; ++i) {
+          const TColor c = few[random() % 5];
+          source.infos.ColorTable[i] = {static_cast<std::uint8_t>(c >> 16),
+                                        static_cast<std::uint8_t>(c >> 8),
+                                        static_cast<std::uint8_t>(c), 0};
+        }
+        const TDIBInfos& s = source.infos;
+        const std::uint32_t first = PixelAt(s, 0, 0);
+        const TColor mono = bits == 24 ? first : ColorValue(s.ColorTable[first]);
+        struct Case {
+          const char* name;
+          reference::Outcome expected;
+          reference::Conversion convert;
+        };
+        std::vector<Case> cases = {
+            {"ConvertToHalfTone", reference::HalftoneColour(s),
+             [&](TDIBInfos& r, const TProgressStep&) { ConvertToHalfTone(s, r, false); }},
+            {"ConvertToHalfToneBW", reference::HalftoneBlackWhite(s),
+             [&](TDIBInfos& r, const TProgressStep&) { ConvertToHalfToneBW(s, r, false); }},
+        };
+        const MonoRoutine toOneBit = bits == 24  ? ConvertTrueColorTo1BitRGB
+                                     : bits == 8 ? Convert8BitTo1BitRGB
+                                     : bits == 4 ? Convert4BitRGBTo1BitRGB
+                                                 : nullptr;
+        if (toOneBit)
+          cases.push_back({"to 1 bit", reference::ToOneBit(s, mono),
+                           [&](TDIBInfos& r, const TProgressStep&) { toOneBit(s, r, false, mono); }});
+        for (const Case& c : cases)
+          EXPECT_EQ(reference::Difference(c.expected, reference::Capture(c.convert, false)), "")
+              << c.name;
+      }
+    }
   }
 }
 

@@ -25,7 +25,7 @@ void MakeSource(TVxDIB& dib) {
   dib.SetBitCount(4);
   dib.SetWidth(40);
   dib.SetHeight(5);
-  RGBQUAD* table = dib.InternalDIB->DIBInfos.ColorTable;
+  RGBQUAD* table = dib.EditStorage().DIBInfos.ColorTable;
   for (int i = 0; i < 15; ++i)
     table[i] = {static_cast<std::uint8_t>((i & 1) * 200), static_cast<std::uint8_t>((i & 2) * 100),
                 static_cast<std::uint8_t>((i & 4) * 50 + (i & 8) * 8), 0};
@@ -71,7 +71,7 @@ TEST(PixelFormat, ReadOffBitCountAndCompression) {
   };
   TVxDIB dib;
   for (const Case& c : cases) {
-    BITMAPINFOHEADER& h = dib.InternalDIB->DIBInfos.Header;
+    BITMAPINFOHEADER& h = dib.EditStorage().DIBInfos.Header;
     h.biBitCount = static_cast<std::uint16_t>(c.bits);
     h.biCompression = c.compression;
     if (!c.message) {
@@ -137,7 +137,7 @@ TEST(PixelFormat, SameFormatDoesNothing) {
   b.OnProgress = [&](TGraphic*, TProgressStage, int, bool, const TRect&, const std::string&) { ++events; };
   b.SetModified(false);
   b.SetPixelFormat(vxPf4Bit);
-  EXPECT_EQ(a.InternalDIB, b.InternalDIB);
+  EXPECT_EQ(&a.Storage(), &b.Storage());
   EXPECT_EQ(events, 0);
   EXPECT_FALSE(b.GetModified());
 }
@@ -221,7 +221,7 @@ TEST(PixelFormat, StorageRefusesRequestsNoCallerMakes) {
   MakeSource(dib);
   for (int request : {int{vxPf4Bit}, 8, 200}) {
     try {
-      dib.InternalDIB->SetPixelFormat(static_cast<TVxPixelFormat>(request), 0, {}, kWhite);
+      dib.EditStorage().SetPixelFormat(static_cast<TVxPixelFormat>(request), 0, {}, kWhite);
       ADD_FAILURE() << request;
     } catch (const EAssertionFailed& e) {
       EXPECT_EQ(std::string(e.what()).rfind("TVxIntenalDIB.SetPixelsFormat: PixelFormat Error", 0), 0u);
@@ -257,11 +257,11 @@ TEST(PixelFormat, FailingLastStepKeepsTheOldPictureAndReleasesIntermediates) {
     for (int x = 0; x < 16; ++x) dib.SetPixels(x, y, x % 2 ? 5 : 9);
   dib.SetPixelFormat(vxPf4BitRLE);
   const Bytes before = SaveBytes(dib);
-  TVxInternalDIB* internal = dib.InternalDIB;
+  const TVxInternalDIB* internal = &dib.Storage();
   const MemoryCounters memory = LiveMemory();
   dib.SetModified(false);
   EXPECT_THROW(dib.SetPixelFormat(vxPf8BitRLE), EVxDIBCompressionFailed);
-  EXPECT_EQ(dib.InternalDIB, internal);
+  EXPECT_EQ(&dib.Storage(), internal);
   EXPECT_EQ(SaveBytes(dib), before);
   EXPECT_FALSE(dib.GetModified());
   EXPECT_EQ(LiveMemory().fileMappings, memory.fileMappings);
@@ -282,7 +282,7 @@ TEST(PixelFormat, EveryAllocationFailureLeavesTheFormatAsItWas) {
       if (c.from != vxPf4Bit) dib.SetPixelFormat(c.from);
       dib.UniqueDIB();
       const Bytes before = SaveBytes(dib);
-      TVxInternalDIB* internal = dib.InternalDIB;
+      const TVxInternalDIB* internal = &dib.Storage();
       const MemoryCounters memory = LiveMemory();
       AllocationSeam::FailAt(n);
       bool failed = false;
@@ -296,7 +296,7 @@ TEST(PixelFormat, EveryAllocationFailureLeavesTheFormatAsItWas) {
       AllocationSeam::Reset();
       if (!failed) break;
       SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to) + " #" + std::to_string(n));
-      EXPECT_EQ(dib.InternalDIB, internal);
+      EXPECT_EQ(&dib.Storage(), internal);
       EXPECT_EQ(SaveBytes(dib), before);
       EXPECT_EQ(LiveMemory().fileMappings, memory.fileMappings);
       EXPECT_EQ(LiveMemory().mappedViews, memory.mappedViews);

@@ -1,12 +1,11 @@
 // Palette reductions: 24 bit to 8 and 4 bit (Low over the 5-6-5 cell histogram, High over every
 // pixel) and the 8-to-4-bit merge of used palette entries. Golden palettes and pixels for small
 // hand-made pictures, the split rule and its ties, rounding of leaf colours, the progress step
-// count, refused sources, and clean failure. A plain long double model of the divide, written
-// straight from the rules, checks the optimised routines on larger random pictures.
+// count, refused sources, and clean failure. The plain model of the divide in the reference
+// library, written straight from the rules, checks the optimised routines on larger random
+// pictures.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -15,6 +14,7 @@
 
 #include "BmpBuilder.h"
 #include "Memory.h"
+#include "ReferenceReduce.h"
 #include "VxColorDivide.h"
 #include "VxConvert.h"
 #include "VxDIB.h"
@@ -26,14 +26,7 @@ namespace {
 using Byte = std::uint8_t;
 using Routine = void (*)(const TDIBInfos&, TDIBInfos&, bool, const TProgressStep&);
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-  return os << '(' << c.r << ", " << c.g << ", " << c.b << ')';
-}
+using reference::Rgb;
 
 Rgb RgbOf(const RGBQUAD& q) { return {q.rgbRed, q.rgbGreen, q.rgbBlue}; }
 
@@ -508,195 +501,7 @@ TEST(Reduce, FailureReleasesEverythingAndChangesNothing) {
   }
 }
 
-// --- A plain model of the rules, for larger pictures ---
-
-// The divide as the rules state it: long double sums record by record, the two-ended partition,
-// upper part first, a tree with long double thresholds.
-struct ModelColor {
-  int c[3];
-  long weight;
-  int tag;  // cell number, palette position or pixel number
-  int index = -1;
-};
-struct ModelNode {
-  int id = -1;
-  long double threshold = 0;
-  int index = 0;
-  int lower = 0, upper = 0;
-};
-
-struct Model {
-  int depth;
-  bool tree;
-  std::vector<Rgb> palette;
-  std::vector<ModelNode> nodes;
-  int steps = 0;
-
-  void Divide(std::vector<ModelColor>& v, std::size_t start, std::size_t end, int level, int node) {
-    if (start == end) {
-      if (level == depth) {
-        ++steps;
-        return;
-      }
-      Divide(v, start, end, level + 1, -1);
-      Divide(v, start, end, level + 1, -1);
-      return;
-    }
-    long double s1[3] = {0, 0, 0}, s2[3] = {0, 0, 0}, w = 0;
-    for (std::size_t k = start; k < end; ++k) {
-      w += v[k].weight;
-      for (int c = 0; c < 3; ++c) {
-        s1[c] += static_cast<long double>(v[k].weight) * v[k].c[c];
-        s2[c] += static_cast<long double>(v[k].weight) * v[k].c[c] * v[k].c[c];
-      }
-    }
-    long double mean[3], variance[3];
-    for (int c = 0; c < 3; ++c) {
-      mean[c] = s1[c] / w;
-      variance[c] = s2[c] / w - mean[c] * mean[c];
-    }
-    if (level == depth) {
-      const int index = static_cast<int>(palette.size());
-      palette.push_back({static_cast<int>(std::nearbyint(mean[0])),
-                         static_cast<int>(std::nearbyint(mean[1])),
-                         static_cast<int>(std::nearbyint(mean[2]))});
-      for (std::size_t k = start; k < end; ++k) v[k].index = index;
-      if (tree) nodes[static_cast<std::size_t>(node)] = {3, 0, index, 0, 0};
-      ++steps;
-      return;
-    }
-    const long double wR = 3 * variance[0], wG = 4 * variance[1], wB = 2 * variance[2];
-    const int comp = (wR >= wG && wR >= wB) ? 0 : (wR > wG || wB > wG) ? 2 : 1;
-    const long double t = mean[comp];
-    std::size_t i = start, j = end;
-    while (i < j) {
-      while (i < j && v[i].c[comp] <= t) ++i;
-      while (i < j && v[j - 1].c[comp] > t) --j;
-      if (i != j) std::swap(v[i], v[j - 1]);
-    }
-    int upper = -1, lower = -1;
-    if (tree) {
-      nodes[static_cast<std::size_t>(node)] = {comp, t, 0, 0, 0};
-      upper = static_cast<int>(nodes.size());
-      nodes.emplace_back();
-      nodes[static_cast<std::size_t>(node)].upper = upper;
-    }
-    Divide(v, i, end, level + 1, upper);
-    if (tree) {
-      lower = static_cast<int>(nodes.size());
-      nodes.emplace_back();
-      nodes[static_cast<std::size_t>(node)].lower = lower;
-    }
-    Divide(v, start, i, level + 1, lower);
-  }
-
-  int Walk(const Rgb& colour) const {
-    const int c[3] = {colour.r, colour.g, colour.b};
-    int k = 0;
-    while (nodes[static_cast<std::size_t>(k)].id != 3) {
-      const ModelNode& n = nodes[static_cast<std::size_t>(k)];
-      k = n.threshold >= c[n.id] ? n.lower : n.upper;
-    }
-    return nodes[static_cast<std::size_t>(k)].index;
-  }
-};
-
-struct Expected {
-  std::vector<Rgb> palette;
-  std::vector<std::vector<int>> indices;
-  int steps;
-};
-
-std::vector<std::vector<Rgb>> PixelsOf(const Picture& p) {
-  std::vector<std::vector<Rgb>> rows;
-  for (std::int64_t y = 0; y < AbsHeight(p.infos.Header); ++y) {
-    std::vector<Rgb> row;
-    const Byte* px = RowPointer(p.infos, y);
-    for (int x = 0; x < p.infos.Header.biWidth; ++x, px += 3) row.push_back({px[2], px[1], px[0]});
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-int CellOf(const Rgb& c) { return (c.r >> 3) * 2048 + (c.g >> 2) * 32 + (c.b >> 3); }
-
-Expected ModelLow(const Picture& p, int depth) {
-  const auto pixels = PixelsOf(p);
-  std::vector<std::array<long long, 4>> cells(65536);
-  for (const auto& row : pixels)
-    for (const Rgb& c : row) {
-      auto& cell = cells[static_cast<std::size_t>(CellOf(c))];
-      cell[0] += c.r & 7;
-      cell[1] += c.g & 3;
-      cell[2] += c.b & 7;
-      ++cell[3];
-    }
-  std::vector<ModelColor> records;
-  for (int k = 0; k < 65536; ++k) {
-    const auto& c = cells[static_cast<std::size_t>(k)];
-    if (!c[3]) continue;
-    records.push_back({{static_cast<int>(c[0] / c[3] + (k >> 11) * 8),
-                        static_cast<int>(c[1] / c[3] + ((k >> 5) & 63) * 4),
-                        static_cast<int>(c[2] / c[3] + (k & 31) * 8)},
-                       static_cast<long>(c[3]),
-                       k});
-  }
-  Model model{depth, false, {}, {}, 0};
-  model.Divide(records, 0, records.size(), 0, -1);
-  std::vector<int> table(65536, 0);
-  for (const ModelColor& r : records) table[static_cast<std::size_t>(r.tag)] = r.index;
-  Expected e{model.palette, {}, model.steps};
-  for (const auto& row : pixels) {
-    e.indices.emplace_back();
-    for (const Rgb& c : row) e.indices.back().push_back(table[static_cast<std::size_t>(CellOf(c))]);
-  }
-  return e;
-}
-
-Expected ModelHigh(const Picture& p, int depth) {
-  const auto pixels = PixelsOf(p);
-  std::vector<ModelColor> samples;
-  for (const auto& row : pixels)
-    for (const Rgb& c : row) samples.push_back({{c.r, c.g, c.b}, 1, 0});
-  Model model{depth, true, {}, {ModelNode{}}, 0};
-  model.Divide(samples, 0, samples.size(), 0, 0);
-  Expected e{model.palette, {}, model.steps};
-  for (const auto& row : pixels) {
-    e.indices.emplace_back();
-    for (const Rgb& c : row) e.indices.back().push_back(model.Walk(c));
-  }
-  return e;
-}
-
-Expected ModelMerge(const Picture& p) {
-  std::vector<long> counts(256, 0);
-  std::vector<std::vector<int>> rows;
-  for (std::int64_t y = 0; y < AbsHeight(p.infos.Header); ++y) {
-    rows.emplace_back();
-    for (int x = 0; x < p.infos.Header.biWidth; ++x) {
-      const int i = RowPointer(p.infos, y)[x];
-      rows.back().push_back(i);
-      ++counts[static_cast<std::size_t>(i)];
-    }
-  }
-  std::vector<ModelColor> records;
-  for (int i = 0; i < 256; ++i)
-    if (counts[static_cast<std::size_t>(i)]) {
-      const RGBQUAD& q = p.infos.ColorTable[i];
-      records.push_back(
-          {{q.rgbRed, q.rgbGreen, q.rgbBlue}, counts[static_cast<std::size_t>(i)], i});
-    }
-  Model model{4, false, {}, {}, 0};
-  model.Divide(records, 0, records.size(), 0, -1);
-  std::vector<int> map(256, 0);
-  for (const ModelColor& r : records) map[static_cast<std::size_t>(r.tag)] = r.index;
-  Expected e{model.palette, {}, model.steps};
-  for (const auto& row : rows) {
-    e.indices.emplace_back();
-    for (int i : row) e.indices.back().push_back(map[static_cast<std::size_t>(i)]);
-  }
-  return e;
-}
+// --- The plain model, for larger pictures ---
 
 // Random pictures: colours over the whole cube (many cells, leaves mixing many colours), from a
 // few dozen colours (fewer colours than entries), narrow ramps (many near ties), and two colours
@@ -755,7 +560,8 @@ TEST(Reduce, TrueColourFormsMatchThePlainModel) {
       SCOPED_TRACE(std::string(form.name) + " seed " + std::to_string(c.seed));
       const bool low = form.routine == ConvertTrueColorTo8BitRGBLow ||
                        form.routine == ConvertTrueColorTo4BitRGBLow;
-      const Expected e = low ? ModelLow(source, form.bits) : ModelHigh(source, form.bits);
+      const reference::Reduction e = low ? reference::ReduceLow(source.infos, form.bits)
+                                         : reference::ReduceHigh(source.infos, form.bits);
       Result result(c.seed % 3 == 0);
       EXPECT_EQ(Reduce(form.routine, source, result), e.steps);
       EXPECT_EQ(result.Palette(), e.palette);
@@ -779,7 +585,7 @@ TEST(Merge8To4, MatchesThePlainModel) {
       for (int x = 0; x < 27; ++x) row.push_back(static_cast<int>(random() % used));
     const Picture source = Make8(rows, palette);
     SCOPED_TRACE(seed);
-    const Expected e = ModelMerge(source);
+    const reference::Reduction e = reference::Merge8To4(source.infos);
     Result result;
     EXPECT_EQ(Reduce(Convert8BitRGBTo4BitRGB, source, result), 16);
     EXPECT_EQ(result.Palette(), e.palette);
@@ -800,7 +606,7 @@ TEST(Reduce, CardFileReducesThroughThePixelFormat) {
   test::LoadBytes(dib, test::BuildBmp(spec));
   dib.SetPixelFormat(vxPf8Bit);
 
-  const Expected e = ModelLow(card, 8);
+  const reference::Reduction e = reference::ReduceLow(card.infos, 8);
   ASSERT_EQ(dib.GetBitCount(), 8);
   ASSERT_EQ(dib.ColorCount(), static_cast<int>(e.palette.size()));
   for (int i = 0; i < dib.ColorCount(); ++i) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BmpBuilder.h"
+#include "ReferenceRLE.h"
 #include "VxConvert.h"
 #include "VxDIB.h"
 #include "VxDIBErrors.h"
@@ -358,85 +359,9 @@ TEST(RLEEncode, StreamLongerThanThePixelsFails) {
             fail4);
 }
 
-// The encoder's rules applied one byte at a time, written as plainly as possible, to check the
-// encoders (which take many bytes of one state at once) on pictures that hit every cap.
-class ModelEncoder {
-public:
-  ModelEncoder(int bitCount, std::int64_t capacity) : bitCount_(bitCount), capacity_(capacity) {}
-
-  bool Failed() const { return failed_; }
-  const Bytes& Stream() const { return out_; }
-
-  void Row(const Bytes& row, std::int64_t width) {
-    const std::size_t cap = bitCount_ == 8 ? 255 : 127;
-    left_ = width;
-    enum { None, One, Run, Literal } state = None;
-    Bytes lit;
-    std::uint8_t h = 0;
-    std::size_t k = 0;
-    for (std::uint8_t b : row) {
-      switch (state) {
-        case None: lit = {b}; state = One; break;
-        case One:
-          if (b == lit[0]) { h = b; k = 2; state = Run; }
-          else { lit.push_back(b); state = Literal; }
-          break;
-        case Run:
-          if (k < cap && b == h) { ++k; }
-          else { Pair(k, h); lit = {b}; state = One; }
-          break;
-        case Literal:
-          if (lit.size() < cap && b != lit.back()) { lit.push_back(b); }
-          else if (b == lit.back()) { lit.pop_back(); Absolute(lit); h = b; k = 2; state = Run; }
-          else { Absolute(lit); lit = {b}; state = One; }
-          break;
-      }
-    }
-    if (state == One) Pair(1, lit[0]);
-    if (state == Run) Pair(k, h);
-    if (state == Literal) Absolute(lit);
-    if (Room(4)) Put(0, 0);
-  }
-  void End() {
-    if (Room(2)) Put(0, 1);
-  }
-
-private:
-  bool Room(std::size_t need) {
-    if (!failed_ && capacity_ - static_cast<std::int64_t>(out_.size()) < static_cast<std::int64_t>(need))
-      failed_ = true;
-    return !failed_;
-  }
-  void Put(std::size_t a, std::uint8_t b) {
-    out_.push_back(static_cast<std::uint8_t>(a));
-    out_.push_back(b);
-  }
-  std::size_t Count(std::size_t bytes) {
-    if (bitCount_ == 8) return bytes;
-    const auto p = std::min<std::int64_t>(2 * static_cast<std::int64_t>(bytes), left_);
-    left_ -= p;
-    return static_cast<std::size_t>(p);
-  }
-  void Pair(std::size_t k, std::uint8_t v) {
-    if (Room(6)) Put(Count(k), v);
-  }
-  void Absolute(const Bytes& lit) {
-    if (!Room((lit.size() + 1) / 2 * 2 + 6)) return;
-    if (lit.size() == 1 || (bitCount_ == 8 && lit.size() == 2)) {
-      for (std::uint8_t b : lit) Put(Count(1), b);
-      return;
-    }
-    Put(0, static_cast<std::uint8_t>(Count(lit.size())));
-    out_.insert(out_.end(), lit.begin(), lit.end());
-    if (lit.size() % 2) out_.push_back(0);
-  }
-
-  int bitCount_;
-  std::int64_t capacity_;
-  std::int64_t left_ = 0;
-  bool failed_ = false;
-  Bytes out_;
-};
+// The encoders are checked against the model that applies their rules one byte at a time, on
+// pictures that hit every cap.
+using reference::ModelEncoder;
 
 TEST(RLEEncode, MatchesTheByteByByteRules) {
   std::uint32_t s = 12345;
@@ -483,10 +408,73 @@ TEST(RLEEncode, MatchesTheByteByByteRules) {
       ASSERT_EQ(Encode(encode, src), model.Stream());
       ++encoded;
     }
+    // The whole result record too: header, colour table and stream, or the message.
+    const reference::Outcome library = reference::Capture(
+        [&](TDIBInfos& r, const TProgressStep&) { encode(src.infos, r, false); }, false);
+    ASSERT_EQ(reference::Difference(reference::EncodeRLE(src.infos), library), "");
   }
   // Both outcomes were exercised.
   EXPECT_GT(encoded, 50);
   EXPECT_GT(failed, 20);
+}
+
+// Streams of random codes (runs, line ends, moves, literals, now and then an end of bitmap or a
+// stray byte, cut off anywhere) decode as the plain decoder decodes them: the same result
+// record, or the same error.
+TEST(RLEDecode, MatchesThePlainDecoder) {
+  std::uint32_t s = 777;
+  auto next = [&s](std::uint32_t n) {
+    s = s * 1664525u + 1013904223u;
+    return (s >> 8) % n;
+  };
+  std::vector<std::string> outcomes;
+  for (int round = 0; round < 3000; ++round) {
+    const int bitCount = round % 2 ? 4 : 8;
+    const int width = 1 + static_cast<int>(next(40));
+    const int height = 1 + static_cast<int>(next(6));
+    Bytes stream;
+    const std::uint32_t codes = next(30);
+    for (std::uint32_t c = 0; c < codes; ++c) {
+      const std::uint32_t kind = next(20);
+      if (kind < 8) {  // a run, mostly one that fits
+        stream.push_back(static_cast<std::uint8_t>(1 + next(kind < 6 ? 12 : 255)));
+        stream.push_back(static_cast<std::uint8_t>(next(256)));
+      } else if (kind < 12) {
+        stream.insert(stream.end(), {0, 0});
+      } else if (kind < 14) {
+        stream.insert(stream.end(), {0, 2, static_cast<std::uint8_t>(next(kind == 12 ? 4 : 50)),
+                                     static_cast<std::uint8_t>(next(2))});
+      } else if (kind < 18) {
+        const std::uint32_t n = 3 + next(kind < 17 ? 12 : 253);
+        stream.insert(stream.end(), {0, static_cast<std::uint8_t>(n)});
+        const std::uint32_t bytes = bitCount == 8 ? (n + 1) / 2 * 2 : (n + 3) / 4 * 2;
+        for (std::uint32_t i = 0; i < bytes; ++i) stream.push_back(static_cast<std::uint8_t>(next(256)));
+      } else if (kind == 18) {
+        stream.insert(stream.end(), {0, 1});
+      } else {
+        stream.push_back(static_cast<std::uint8_t>(next(256)));
+      }
+    }
+    if (next(4) == 0 && !stream.empty()) stream.resize(next(static_cast<std::uint32_t>(stream.size())));
+    Source src(width, next(3) == 0 ? -height : height, bitCount, bitCount == 8 ? BI_RLE8 : BI_RLE4,
+               stream);
+    const Routine decode = bitCount == 8 ? Convert8BitRLETo8BitRGB : Convert4BitRLETo4BitRGB;
+    const reference::Outcome expected = reference::DecodeRLE(src.infos);
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(reference::Difference(
+                  expected, reference::Capture([&](TDIBInfos& r, const TProgressStep&) {
+                    decode(src.infos, r, false);
+                  }, false)),
+              "");
+    outcomes.push_back(expected.error);
+  }
+  // Every kind of bad data, and success, came up at both depths.
+  for (int n = 1; n <= 8; ++n) {
+    const std::string message = (n <= 4 ? "Convert8BitRLETo8BitRGB" : "Convert4BitRLETo4BitRGB") +
+                                std::string(": Bad RLE Data ") + std::to_string(n);
+    EXPECT_NE(std::find(outcomes.begin(), outcomes.end(), message), outcomes.end()) << message;
+  }
+  EXPECT_NE(std::find(outcomes.begin(), outcomes.end(), ""), outcomes.end());
 }
 
 // --- Round trips ---

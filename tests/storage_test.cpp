@@ -1,7 +1,10 @@
-// Pixel storage: blank pictures, row layout, pixel and palette access with their checks.
+// Pixel storage: blank pictures, row layout, the handles that share it, pixel and palette access
+// with their checks.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "BmpBuilder.h"
 #include "Memory.h"
@@ -15,7 +18,7 @@ using test::Bytes;
 
 TEST(InternalDIB, NewRecordIsOnePixelEightBitWithBlackPalette) {
   TVxInternalDIB dib(false);
-  EXPECT_EQ(dib.RefCount, 1);
+  EXPECT_EQ(dib.RefCount(), 1);
   EXPECT_EQ(dib.Width, 1);
   EXPECT_EQ(dib.Height, 1);
   EXPECT_EQ(dib.DIBInfos.BitsSize, 4);
@@ -64,7 +67,8 @@ TEST(InternalDIB, CreateDIBRefusesBadParameters) {
 }
 
 TEST(InternalDIB, UpdatePaletteDropsHandleAndNeedsSoleOwner) {
-  TVxInternalDIB dib(false);
+  TVxStorageHandle owner(std::make_unique<TVxInternalDIB>(false));
+  TVxInternalDIB& dib = *owner;
   dib.PaletteHandle = GetPaletteFromDIBInfos(dib.DIBInfos);
   const long palettes = LivePalettes();
   dib.PaletteChanged = false;
@@ -72,9 +76,49 @@ TEST(InternalDIB, UpdatePaletteDropsHandleAndNeedsSoleOwner) {
   EXPECT_EQ(dib.PaletteHandle, 0u);
   EXPECT_TRUE(dib.PaletteChanged);
   EXPECT_EQ(LivePalettes(), palettes - 1);
-  dib.RefCount = 2;
-  EXPECT_THROW(dib.UpdatePalette(), EAssertionFailed);
-  dib.RefCount = 1;
+  {
+    const TVxStorageHandle sharer = owner;
+    EXPECT_THROW(dib.UpdatePalette(), EAssertionFailed);
+  }
+  const TVxStorageHandle canvas = owner.ForCanvas();  // a canvas is no sharer
+  EXPECT_NO_THROW(dib.UpdatePalette());
+}
+
+TEST(StorageHandle, CopiesShareAndTheLastReleaseFrees) {
+  const MemoryCounters before = LiveMemory();
+  TVxStorageHandle first(std::make_unique<TVxInternalDIB>(true));
+  TVxInternalDIB* storage = first.Get();
+  EXPECT_EQ(storage->RefCount(), 1);
+  EXPECT_EQ(LiveMemory().fileMappings, before.fileMappings + 1);
+
+  TVxStorageHandle second = first;
+  EXPECT_EQ(second.Get(), storage);
+  EXPECT_EQ(storage->RefCount(), 2);
+  TVxStorageHandle third = std::move(second);  // a move hands over, it does not share
+  EXPECT_FALSE(second);
+  EXPECT_EQ(storage->RefCount(), 2);
+  third = first;  // assigning the storage a handle already holds changes nothing
+  const TVxStorageHandle& alias = third;
+  third = alias;
+  EXPECT_EQ(storage->RefCount(), 2);
+
+  // A canvas handle keeps the storage alive without sharing it.
+  TVxStorageHandle canvas = first.ForCanvas();
+  TVxStorageHandle canvasCopy = canvas;
+  EXPECT_EQ(storage->RefCount(), 2);
+  EXPECT_TRUE(first.HeldByCanvas());
+  first.Reset();
+  third = TVxStorageHandle(std::make_unique<TVxInternalDIB>(false));
+  EXPECT_EQ(storage->RefCount(), 0);
+  EXPECT_EQ(LiveMemory().fileMappings, before.fileMappings + 1);
+  storage->DIBInfos.Bits[0] = 1;  // still there for the canvas
+  canvas.Reset();
+  EXPECT_EQ(LiveMemory().fileMappings, before.fileMappings + 1);
+  canvasCopy = TVxStorageHandle();
+  EXPECT_EQ(LiveMemory().fileMappings, before.fileMappings);
+  EXPECT_FALSE(third.HeldByCanvas());
+  third.Reset();
+  EXPECT_EQ(LiveMemory().heapBlocks, before.heapBlocks);
 }
 
 TEST(Storage, PaletteFromColourTable) {
@@ -153,7 +197,7 @@ TEST(PixelAccess, ReadsAndWritesEveryBitCount) {
   dib.SetBitCount(1);
   EXPECT_EQ(RowStride(9, 1), 4);
   dib.SetPixels(8, 0, 1);
-  EXPECT_EQ(RowPointer(dib.InternalDIB->DIBInfos, 0)[1], 0x80);
+  EXPECT_EQ(RowPointer(dib.Storage().DIBInfos, 0)[1], 0x80);
   EXPECT_EQ(dib.GetPixels(8, 0), 1);
   dib.SetPixels(8, 0, 0);
   EXPECT_EQ(dib.GetPixels(8, 0), 0);
@@ -161,17 +205,17 @@ TEST(PixelAccess, ReadsAndWritesEveryBitCount) {
   dib.SetBitCount(4);
   dib.SetPixels(0, 1, 0x1F);  // only the low four bits count
   dib.SetPixels(1, 1, 3);
-  EXPECT_EQ(RowPointer(dib.InternalDIB->DIBInfos, 1)[0], 0xF3);
+  EXPECT_EQ(RowPointer(dib.Storage().DIBInfos, 1)[0], 0xF3);
   EXPECT_EQ(dib.GetPixels(0, 1), 15);
   EXPECT_EQ(dib.GetPixels(1, 1), 3);
 
   dib.SetBitCount(24);
   dib.SetPixels(2, 1, 255);  // pure red is stored blue, green, red
-  const std::uint8_t* p = RowPointer(dib.InternalDIB->DIBInfos, 1) + 6;
+  const std::uint8_t* p = RowPointer(dib.Storage().DIBInfos, 1) + 6;
   EXPECT_EQ(p[0], 0);
   EXPECT_EQ(p[1], 0);
   EXPECT_EQ(p[2], 255);
-  std::uint8_t* q = RowPointer(dib.InternalDIB->DIBInfos, 0);
+  std::uint8_t* q = RowPointer(dib.EditStorage().DIBInfos, 0);
   q[0] = 16, q[1] = 32, q[2] = 48;
   EXPECT_EQ(dib.GetPixels(0, 0), 48 + 32 * 256 + 16 * 65536);
 
@@ -184,7 +228,7 @@ TEST(PixelAccess, TopDownPictureReadsFirstStoredRowAsTop) {
   TVxDIB dib;
   dib.SetWidth(4);
   dib.SetHeight(-3);
-  dib.InternalDIB->DIBInfos.Bits[0] = 7;
+  dib.EditStorage().DIBInfos.Bits[0] = 7;
   EXPECT_EQ(dib.GetPixels(0, 0), 7);
   EXPECT_EQ(dib.GetHeight(), 3);
 }
@@ -210,7 +254,7 @@ TEST(PixelAccess, ChecksInOrderWithExactMessages) {
   }
 
   // A compressed picture fails before the position is looked at.
-  dib.InternalDIB->DIBInfos.Header.biCompression = BI_RLE8;
+  dib.EditStorage().DIBInfos.Header.biCompression = BI_RLE8;
   try {
     dib.GetPixels(100, 100);
     ADD_FAILURE();
@@ -223,7 +267,7 @@ TEST(PixelAccess, ChecksInOrderWithExactMessages) {
   } catch (const EVxDIBBadDIBType& e) {
     EXPECT_STREQ(e.what(), "TVxDIB.SetPixels: Bad DIB Type");
   }
-  dib.InternalDIB->DIBInfos.Header.biCompression = BI_RGB;
+  dib.EditStorage().DIBInfos.Header.biCompression = BI_RGB;
 
   // Values outside the range of 8- and 24-bit pixels leave the byte alone.
   dib.SetPixels(1, 1, 9);
@@ -237,7 +281,7 @@ TEST(PixelAccess, ChecksInOrderWithExactMessages) {
 TEST(PixelAccess, ColoursOfEveryEntryAndRangeErrors) {
   TVxDIB dib;
   dib.SetBitCount(4);
-  dib.InternalDIB->DIBInfos.ColorTable[3] = {1, 2, 3, 9};
+  dib.EditStorage().DIBInfos.ColorTable[3] = {1, 2, 3, 9};
   EXPECT_EQ(dib.GetColors(3), 3u + 2 * 256 + 1 * 65536);
   EXPECT_EQ(dib.ColorCount(), 16);
   EXPECT_NO_THROW(dib.GetColors(255));  // beyond the 16 valid entries, still addressable
@@ -255,13 +299,13 @@ TEST(PixelAccess, SetPixelsOnSharedPictureWritesOnlyItsOwnCopy) {
   TVxDIB a, b;
   a.SetWidth(5);
   b.Assign(&a);
-  ASSERT_EQ(a.InternalDIB, b.InternalDIB);
+  ASSERT_EQ(&a.Storage(), &b.Storage());
   int changes = 0;
   b.OnChange = [&](TGraphic*) { ++changes; };
   b.SetPixels(0, 0, 42);
-  EXPECT_NE(a.InternalDIB, b.InternalDIB);
-  EXPECT_EQ(a.InternalDIB->RefCount, 1);
-  EXPECT_EQ(b.InternalDIB->RefCount, 1);
+  EXPECT_NE(&a.Storage(), &b.Storage());
+  EXPECT_EQ(a.Storage().RefCount(), 1);
+  EXPECT_EQ(b.Storage().RefCount(), 1);
   EXPECT_EQ(a.GetPixels(0, 0), 0);
   EXPECT_EQ(b.GetPixels(0, 0), 42);
   EXPECT_EQ(changes, 0);  // pixel writes announce nothing

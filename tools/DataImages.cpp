@@ -17,13 +17,13 @@ void MakeBlank(TVxDIB& dib, int width, int height, int bitCount,
   dib.SetWidth(width);
   dib.SetHeight(height);
   dib.UniqueDIB();
-  RGBQUAD* table = dib.InternalDIB->DIBInfos.ColorTable;
+  RGBQUAD* table = dib.EditStorage().DIBInfos.ColorTable;
   int i = 0;
   for (TColor c : colors) {
     table[i++] = {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
                   static_cast<std::uint8_t>(c), 0};
   }
-  dib.InternalDIB->UpdatePalette();
+  dib.EditStorage().UpdatePalette();
 }
 
 void FillRect(TVxDIB& dib, int left, int top, int right, int bottom, std::int32_t value) {
@@ -166,7 +166,7 @@ void MakeCard4(TVxDIB& dib) {
 // of a 6 x 6 x 6 colour cube and 40 greys.
 void MakeCard8(TVxDIB& dib) {
   MakeBlank(dib, kCardWidth, kCardHeight, 8);
-  RGBQUAD* table = dib.InternalDIB->DIBInfos.ColorTable;
+  RGBQUAD* table = dib.EditStorage().DIBInfos.ColorTable;
   for (int i = 0; i < 216; ++i)
     table[i] = {static_cast<std::uint8_t>(i % 6 * 51), static_cast<std::uint8_t>(i / 6 % 6 * 51),
                 static_cast<std::uint8_t>(i / 36 * 51), 0};
@@ -174,7 +174,7 @@ void MakeCard8(TVxDIB& dib) {
     const auto g = static_cast<std::uint8_t>(8 + i * 6);
     table[216 + i] = {g, g, g, 0};
   }
-  dib.InternalDIB->UpdatePalette();
+  dib.EditStorage().UpdatePalette();
   auto cube = [](int r, int g, int b) { return static_cast<std::int32_t>(r * 36 + g * 6 + b); };
 
   FillRect(dib, 0, 0, kCardWidth - 1, kCardHeight - 1, cube(4, 5, 4));

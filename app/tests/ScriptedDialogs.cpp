@@ -1,5 +1,6 @@
 #include "ScriptedDialogs.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -31,7 +32,8 @@ std::optional<QString> ScriptedDialogs::OpenFileName(QWidget*, const QString& fi
 }
 
 std::optional<QString> ScriptedDialogs::SaveFileName(QWidget*, const QString& filter,
-                                                     const QString&) {
+                                                     const QString& initial) {
+  SaveInitials << initial;
   Filters << filter;
   if (SaveAnswers.isEmpty()) {
     Unexpected << QStringLiteral("save dialog");
@@ -42,19 +44,24 @@ std::optional<QString> ScriptedDialogs::SaveFileName(QWidget*, const QString& fi
   return answer;
 }
 
-bool ScriptedDialogs::Confirm(QWidget*, const QString& title, const QString& text) {
-  Confirms.push_back({title, text});
+bool ScriptedDialogs::Confirm(QWidget* parent, const QString& title, const QString& text) {
+  // The box the program would show, made but not run, for the texts of its buttons.
+  const auto box = MakeQuestionBox(parent, title, text);
+  QStringList buttons;
+  for (const auto which : {QMessageBox::Yes, QMessageBox::No})
+    if (const QAbstractButton* button = box->button(which)) buttons << button->text();
+  Confirms.push_back({title, text, buttons});
   if (auto answer = Next(ConfirmAnswers)) return *answer;
   Unexpected << QStringLiteral("confirmation: ") + text;
   return false;
 }
 
 void ScriptedDialogs::ShowError(QWidget*, const QString& title, const QString& text) {
-  Errors.push_back({title, text});
+  Errors.push_back({title, text, {}});
 }
 
 void ScriptedDialogs::ShowText(QWidget*, const QString& title, const QString& text) {
-  Texts.push_back({title, text});
+  Texts.push_back({title, text, {}});
 }
 
 int ScriptedDialogs::ShowModal(QDialog& dialog) {

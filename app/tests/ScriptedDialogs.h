@@ -19,6 +19,7 @@ inline const QString kCancel;
 struct ShownMessage {
   QString Title;
   QString Text;
+  QStringList Buttons;  // a question's Yes and No buttons, as they read
 };
 
 class ScriptedDialogs : public Dialogs {
@@ -44,6 +45,7 @@ public:
 
   // What was asked and shown.
   QStringList OpenInitials;
+  QStringList SaveInitials;
   QStringList Filters;
   std::vector<ShownMessage> Confirms;
   std::vector<ShownMessage> Errors;

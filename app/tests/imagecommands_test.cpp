@@ -11,6 +11,7 @@
 
 #include "Controls.h"
 #include "PictureBox.h"
+#include "PictureBuilders.h"
 #include "PriceSpinEdit.h"
 #include "WindowFixture.h"
 
@@ -27,6 +28,19 @@ QRadioButton* Radio(WindowFixture& w, int n) {
 QString FormatText(WindowFixture& w) { return w.Find<StaticText>(QStringLiteral("StaticText5"))->text(); }
 
 const TVxDIB* Shown(WindowFixture& w) { return w.Find<PictureBox>(QStringLiteral("OpenImage"))->Picture(); }
+
+// The same bit count, colour table and pixels.
+bool SamePicture(const TVxDIB& a, const TVxDIB& b) {
+  if (a.GetBitCount() != b.GetBitCount() || a.ColorCount() != b.ColorCount() ||
+      a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
+    return false;
+  for (int i = 0; i < a.ColorCount(); ++i)
+    if (a.GetColors(i) != b.GetColors(i)) return false;
+  for (int y = 0; y < a.GetHeight(); ++y)
+    for (int x = 0; x < a.GetWidth(); ++x)
+      if (a.GetPixels(x, y) != b.GetPixels(x, y)) return false;
+  return true;
+}
 
 bool Enabled(WindowFixture& w, const char* action) { return w.Action(QString::fromLatin1(action))->isEnabled(); }
 
@@ -58,6 +72,8 @@ private slots:
   void openShowsSourceFormatSwatchesAndIndices_data();
   void openShowsSourceFormatSwatchesAndIndices();
   void cancelledOpenChangesNothing();
+  void openTakesPngAndGifCardsAsTheirBmpTwins_data();
+  void openTakesPngAndGifCardsAsTheirBmpTwins();
   void trueColorCardIsReducedBeforeScansAndSavedAsEightBit();
   void fourBitCardEnablesAnyColorModeUntilAnEightBitOne();
   void wrongSizeCardIsRefusedAndKeepsThePreviousFormatText();
@@ -74,6 +90,7 @@ private slots:
   void copyAndPasteGoThroughTheSystemClipboard();
   void pasteTakesAPictureAnotherProgramPutThere();
   void pasteWithoutAPictureSaysSo();
+  void pasteReadsPngBytesAsAPngFileIsRead();
   void dropOneFileTwoFilesAndOtherNames_data();
   void dropOneFileTwoFilesAndOtherNames();
   void maskButtonsCheckTheSizeOfTheChosenFile();
@@ -115,8 +132,36 @@ void ImageCommandsTest::cancelledOpenChangesNothing() {
   w.Dialogs.OpenAnswers << kCancel;
   w.Trigger(QStringLiteral("Open"));
   QCOMPARE(w.Info(), QStringLiteral("画像がありません"));
-  QCOMPARE(w.Dialogs.Filters.value(0), QStringLiteral("ビットマップファイル (*.bmp)"));
+  QCOMPARE(w.Dialogs.Filters.value(0), QStringLiteral("画像ファイル (*.bmp *.png *.gif)"));
   QVERIFY(w.Dialogs.Errors.empty());
+}
+
+void ImageCommandsTest::openTakesPngAndGifCardsAsTheirBmpTwins_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<int>("bitCount");
+  QTest::addColumn<QString>("format");
+  QTest::newRow("PNG") << QStringLiteral("card.png") << 8 << QStringLiteral("PNG 8bpp");
+  QTest::newRow("GIF") << QStringLiteral("card.gif") << 4 << QStringLiteral("GIF 4bpp");
+}
+
+void ImageCommandsTest::openTakesPngAndGifCardsAsTheirBmpTwins() {
+  QFETCH(QString, name);
+  QFETCH(int, bitCount);
+  QFETCH(QString, format);
+  WindowFixture w;
+  TVxDIB twin;
+  korvel::test::LoadBytes(twin, CardBmp(bitCount));
+  const bool gif = name.endsWith(QStringLiteral(".gif"));
+  const Bytes file = gif ? korvel::test::BuildGif(korvel::test::GifSpecOf(twin))
+                         : korvel::test::BuildPng(korvel::test::PngSpecOf(twin));
+  const QString path = w.Write(name, file);
+  w.OpenCard(path);
+  QCOMPARE(w.Errors(), QString());
+  QCOMPARE(w.Info(), path);
+  QCOMPARE(FormatText(w), format);
+  QCOMPARE(w.Status(), QStringLiteral("ih:%1 il:%2").arg(kUsedHigh).arg(kUsedLow));
+  QVERIFY(SamePicture(w.Form1->Composer().FOriginalDIB, twin));
+  for (const char* action : {"Save", "Copy", "Draw"}) QVERIFY2(Enabled(w, action), action);
 }
 
 void ImageCommandsTest::trueColorCardIsReducedBeforeScansAndSavedAsEightBit() {
@@ -448,6 +493,33 @@ void ImageCommandsTest::pasteWithoutAPictureSaysSo() {
   QVERIFY(Enabled(w, "Draw"));
 }
 
+void ImageCommandsTest::pasteReadsPngBytesAsAPngFileIsRead() {
+  WindowFixture w;
+  TVxDIB twin;
+  korvel::test::LoadBytes(twin, CardBmp(8));
+  const Bytes png = korvel::test::BuildPng(korvel::test::PngSpecOf(twin));
+  auto* mime = new QMimeData;
+  mime->setData(QStringLiteral("image/png"), QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
+  QGuiApplication::clipboard()->setMimeData(mime);
+  w.Trigger(QStringLiteral("Paste"));
+  QCOMPARE(w.Errors(), QString());
+  QCOMPARE(w.Info(), QStringLiteral("クリップボードからの画像"));
+  // Palette and indices as in the PNG, not a 24-bit rendering of it.
+  QCOMPARE(FormatText(w), QStringLiteral("非圧縮8bpp"));
+  QVERIFY(SamePicture(w.Form1->Composer().FOriginalDIB, twin));
+  QCOMPARE(w.Status(), QStringLiteral("ih:%1 il:%2").arg(kUsedHigh).arg(kUsedLow));
+
+  // Cut-off PNG bytes are refused with the PNG reader's reason; the card stays.
+  mime = new QMimeData;
+  mime->setData(QStringLiteral("image/png"), QByteArray(reinterpret_cast<const char*>(png.data()), 40));
+  QGuiApplication::clipboard()->setMimeData(mime);
+  w.Trigger(QStringLiteral("Paste"));
+  QCOMPARE(w.Errors(), QStringLiteral("Cannot read PNG file \"クリップボードのPNG画像\": the file ends early."));
+  QCOMPARE(w.Info(), QStringLiteral("クリップボードからの画像"));
+  QVERIFY(Enabled(w, "Draw"));
+  QCOMPARE(korvel::LiveMemory().globalBlocks, 0L);
+}
+
 void ImageCommandsTest::dropOneFileTwoFilesAndOtherNames_data() {
   QTest::addColumn<QStringList>("names");
   QTest::addColumn<QString>("status");
@@ -455,6 +527,9 @@ void ImageCommandsTest::dropOneFileTwoFilesAndOtherNames_data() {
   // An accepted card replaces the count by its colour indices.
   QTest::newRow("one card") << QStringList{"card.bmp"} << "ih:5 il:4" << "*";
   QTest::newRow("upper-case extension") << QStringList{"CARD.Bmp"} << "ih:5 il:4" << "*";
+  // The name lets PNG and GIF files in; the reader goes by the content (here a BMP).
+  QTest::newRow("PNG name") << QStringList{"card.png"} << "ih:5 il:4" << "*";
+  QTest::newRow("upper-case GIF name") << QStringList{"CARD.GIF"} << "ih:5 il:4" << "*";
   QTest::newRow("two files") << QStringList{"card.bmp", "other.bmp"} << "2" << "読み込む画像は一つずつにしてください";
   QTest::newRow("other extension") << QStringList{"card.bmp.txt"} << "1" << "ファイル形式がBMPではありません";
   QTest::newRow("no extension") << QStringList{"folder.d/card"} << "1" << "ファイル形式がBMPではありません";

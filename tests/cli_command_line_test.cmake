@@ -1,0 +1,2 @@
+add_dependencies(${name} korvel-cli)
+target_link_libraries(${name} PRIVATE korvel_compose)

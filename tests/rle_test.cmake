@@ -1,0 +1,2 @@
+# The plain models of the reference library.
+target_link_libraries(${name} PRIVATE korvel_reference)
