@@ -1,10 +1,10 @@
-#include "VxBitFields.h"
+#include "VxDIB/VxBitFields.h"
 
 #include <cstring>
 
-#include "Errors.h"
-#include "VxDIBTypes.h"
-#include "VxStorage.h"
+#include "VxDIB/VxDIBTypes.h"
+#include "VxDIB/VxStorage.h"
+#include "platform/Errors.h"
 
 namespace korvel {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "VxDIBTypes.h"
+#include "VxDIB/VxDIBTypes.h"
 
 namespace korvel {
 

@@ -5,11 +5,12 @@
 #include <limits>
 #include <span>
 
-#include "Clipboard.h"
-#include "Errors.h"
-#include "VxBitFields.h"
-#include "VxDIB.h"
-#include "VxDIBHeader.h"
+#include "VxDIB/VxBitFields.h"
+#include "VxDIB/VxDIB.h"
+#include "VxDIB/VxDIBHeader.h"
+#include "VxDIB/VxLibrary.h"
+#include "platform/Clipboard.h"
+#include "platform/Errors.h"
 
 namespace korvel {
 
@@ -55,6 +56,7 @@ void ReadBlock(std::span<const std::uint8_t> block, TDIBInfos& infos, bool useFM
   const std::int64_t pixelSize = static_cast<std::int64_t>(block.size()) - headerPart;
   const BITMAPINFOHEADER& h = infos.Header;
   const std::int64_t plainSize = CheckDIBHeader(h, TDIBSource::ClipboardBlock);
+  CheckVxDIBPixelLimit(h.biWidth, AbsHeight(h), "TVxDIB.LoadFromClipboardFormat");
   const int bitCount = h.biBitCount;
 
   if (bitCount != 16 && bitCount != 32) {

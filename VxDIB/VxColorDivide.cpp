@@ -1,10 +1,10 @@
-// The two colour divides: weighted over histogram records and unweighted over pixel samples.
-#include "VxColorDivide.h"
+// The colour divide, over weighted histogram records and over unweighted pixel samples.
+#include "VxDIB/VxColorDivide.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "Errors.h"
+#include "platform/Errors.h"
 
 namespace korvel {
 
@@ -37,31 +37,37 @@ std::int16_t LimitOf(const ExtendedReal& threshold) {
   return static_cast<std::int16_t>(FloorToInteger(threshold));
 }
 
-// --- Cells ---
-
-std::int32_t CellComponent(const TColorCell& record, int component) {
-  switch (component) {
-    case kRed:
-      return record.Red;
-    case kGreen:
-      return record.Green;
-    default:
-      return record.Blue;
+// True when every record of the box has the same colour: then each variance is exactly 0, the
+// split is on red at that colour's red, and the whole box goes to the lower part. A component
+// is constant exactly when its mean m is a whole number and the squares sum to W x m^2 (their
+// weighted sum of (c - m)^2 is then 0); m is at most 255 and W below 2^31, so nothing here can
+// wrap.
+bool IsOneColor(const TColorSums& sums) {
+  if (sums.Weight == 0) return false;
+  for (int c = 0; c < 3; ++c) {
+    const std::uint64_t mean = sums.Sum[c] / sums.Weight;
+    if (mean * sums.Weight != sums.Sum[c] || mean * mean * sums.Weight != sums.Squares[c])
+      return false;
   }
+  return true;
 }
 
-TColorSums SumCells(const TColorCell* records, std::int32_t start, std::int32_t end) {
-  TColorSums sums;
-  for (std::int32_t k = start; k < end; ++k) {
-    const TColorCell& r = records[k];
-    sums.Add(static_cast<std::uint32_t>(r.Red), static_cast<std::uint32_t>(r.Green),
-             static_cast<std::uint32_t>(r.Blue), static_cast<std::uint64_t>(r.Count));
-  }
-  return sums;
-}
-
-void DivideCells(TColorCell* records, std::int32_t start, std::int32_t end, const TColorSums& sums,
-                 int level, int depth, RGBQUAD* palette, int& entries, const TProgressStep& step) {
+// Divides the box [start, end) of records, whose statistics are sums, from level down to depth.
+// Records is what a kind of record brings to it:
+// - Index, the type of record positions;
+// - Sum(start, end), the exact statistics of a range;
+// - Partition(start, end, component, limit), which moves the records whose component is at
+//   most limit to the front of the range and returns where they end;
+// - Leaf(start, end, node, index): the box became palette entry index;
+// - Branch(node, component, limit, threshold, depth): the box splits;
+// - Child(node, upper): the node of the upper or lower part, taken just before that part is
+//   divided.
+// The part above the split is divided first, so palette entries come in that order.
+template <class Records>
+void Divide(Records& records, typename Records::Index start, typename Records::Index end,
+            const TColorSums& sums, int level, int depth, RGBQUAD* palette, int& entries,
+            const TProgressStep& step, std::int32_t node) {
+  using Index = typename Records::Index;
   if (start == end) {
     StepEmptyBox(step, level, depth);
     return;
@@ -70,26 +76,79 @@ void DivideCells(TColorCell* records, std::int32_t start, std::int32_t end, cons
   if (level == depth) {
     const int index = entries++;
     palette[index] = LeafColor(stats);
-    for (std::int32_t k = start; k < end; ++k) records[k].Count = index;
+    records.Leaf(start, end, node, index);
     if (step) step();
     return;
   }
 
   const int component = ChooseSplitComponent(stats.Variance);
-  const std::int16_t limit = LimitOf(stats.Mean[component]);
-  std::int32_t i = start;
-  std::int32_t j = end;
-  while (i < j) {
-    while (i < j && CellComponent(records[i], component) <= limit) ++i;
-    while (i < j && CellComponent(records[j - 1], component) > limit) --j;
-    if (i != j) std::swap(records[i], records[j - 1]);
+  const ExtendedReal threshold = stats.Mean[component];
+  const std::int16_t limit = LimitOf(threshold);
+  records.Branch(node, component, limit, threshold, depth);
+
+  // A box of one colour (common in drawings) needs no pass over its records.
+  const bool oneColor = IsOneColor(sums);
+  const Index split = oneColor ? end : records.Partition(start, end, component, limit);
+  // The sums are exact, so the larger part's follow from the smaller part's.
+  const TColorSums lower = oneColor ? sums
+                           : split - start <= end - split
+                               ? records.Sum(start, split)
+                               : Difference(sums, records.Sum(split, end));
+  const TColorSums upper = Difference(sums, lower);
+
+  Divide(records, split, end, upper, level + 1, depth, palette, entries, step,
+         records.Child(node, true));
+  Divide(records, start, split, lower, level + 1, depth, palette, entries, step,
+         records.Child(node, false));
+}
+
+// --- Cells ---
+
+// Histogram records, each weighing its Count; a leaf writes its palette index into the Count of
+// each of its records. No tree is kept.
+struct CellRecords {
+  using Index = std::int32_t;
+  TColorCell* records;
+
+  static std::int32_t Component(const TColorCell& record, int component) {
+    switch (component) {
+      case kRed:
+        return record.Red;
+      case kGreen:
+        return record.Green;
+      default:
+        return record.Blue;
+    }
   }
 
-  const TColorSums lower = SumCells(records, start, i);
-  const TColorSums upper = Difference(sums, lower);
-  DivideCells(records, i, end, upper, level + 1, depth, palette, entries, step);
-  DivideCells(records, start, i, lower, level + 1, depth, palette, entries, step);
-}
+  TColorSums Sum(Index start, Index end) const {
+    TColorSums sums;
+    for (Index k = start; k < end; ++k) {
+      const TColorCell& r = records[k];
+      sums.Add(static_cast<std::uint32_t>(r.Red), static_cast<std::uint32_t>(r.Green),
+               static_cast<std::uint32_t>(r.Blue), static_cast<std::uint64_t>(r.Count));
+    }
+    return sums;
+  }
+
+  // Swaps only the records that lie on the wrong side.
+  Index Partition(Index start, Index end, int component, int limit) {
+    Index i = start;
+    Index j = end;
+    while (i < j) {
+      while (i < j && Component(records[i], component) <= limit) ++i;
+      while (i < j && Component(records[j - 1], component) > limit) --j;
+      if (i != j) std::swap(records[i], records[j - 1]);
+    }
+    return i;
+  }
+
+  void Leaf(Index start, Index end, std::int32_t, int index) {
+    for (Index k = start; k < end; ++k) records[k].Count = index;
+  }
+  void Branch(std::int32_t, int, std::int16_t, const ExtendedReal&, int) {}
+  std::int32_t Child(std::int32_t, bool) { return 0; }
+};
 
 // --- Samples ---
 
@@ -130,77 +189,43 @@ TColorSums SumSamples(const TColorSample* samples, std::int64_t start, std::int6
   return sums;
 }
 
-// True when every sample of the box has the same colour: then each variance is exactly 0, the
-// split is on red at that colour's red, and the whole box goes to the lower part. A component
-// is constant exactly when its mean m is a whole number and the squares sum to W x m^2 (their
-// sum of (c - m)^2 is then 0); m is at most 255, so nothing here can wrap.
-bool IsOneColor(const TColorSums& sums) {
-  for (int c = 0; c < 3; ++c) {
-    const std::uint64_t mean = sums.Sum[c] / sums.Weight;
-    if (mean * sums.Weight != sums.Sum[c] || mean * mean * sums.Weight != sums.Squares[c])
-      return false;
-  }
-  return true;
-}
+// Pixel samples, each weighing 1, and the divide tree that the pixels are mapped through.
+struct SampleRecords {
+  using Index = std::int64_t;
+  TColorSample* samples;
+  TDivideNode* nodes;
+  std::int32_t& nodeCount;
 
-// Moves the samples whose component (at shift) is at most limit to the front and returns where
-// they end. Branch-free, since on a photograph the comparison is a coin toss; the order within
-// each part is of no consequence to any result.
-std::int64_t PartitionSamples(TColorSample* samples, std::int64_t start, std::int64_t end,
-                              int shift, int limit) {
-  std::int64_t p = start;
-  for (std::int64_t k = start; k < end; ++k) {
-    const TColorSample v = samples[k];
-    samples[k] = samples[p];
-    samples[p] = v;
-    p += static_cast<int>(v >> shift & 0xFF) <= limit ? 1 : 0;
-  }
-  return p;
-}
+  TColorSums Sum(Index start, Index end) const { return SumSamples(samples, start, end); }
 
-void DivideSamples(TColorSample* samples, std::int64_t start, std::int64_t end,
-                   const TColorSums& sums, int level, int depth, RGBQUAD* palette, int& entries,
-                   const TProgressStep& step, TDivideNode* nodes, std::int32_t& nodeCount,
-                   std::int32_t node) {
-  if (start == end) {
-    StepEmptyBox(step, level, depth);
-    return;
+  // Branch-free, since on a photograph the comparison is a coin toss; the order within each
+  // part is of no consequence to any result.
+  Index Partition(Index start, Index end, int component, int limit) {
+    const int shift = kSampleShift[component];
+    Index p = start;
+    for (Index k = start; k < end; ++k) {
+      const TColorSample v = samples[k];
+      samples[k] = samples[p];
+      samples[p] = v;
+      p += static_cast<int>(v >> shift & 0xFF) <= limit ? 1 : 0;
+    }
+    return p;
   }
-  const TColorStats stats = StatsOf(sums);
-  if (level == depth) {
-    const int index = entries++;
-    palette[index] = LeafColor(stats);
+
+  void Leaf(Index, Index, std::int32_t node, int index) {
     nodes[node] = {kDivideLeaf, static_cast<std::uint8_t>(index), 0, 0, 0, 0};
-    if (step) step();
-    return;
   }
-
-  const int component = ChooseSplitComponent(stats.Variance);
-  const ExtendedReal threshold = stats.Mean[component];
-  const std::int16_t limit = LimitOf(threshold);
-  nodes[node] = {static_cast<std::uint8_t>(component), 0, limit, 0, 0, threshold};
-
-  // A box of one colour (common in drawings) needs no pass over its samples.
-  const bool oneColor = IsOneColor(sums);
-  const std::int64_t split =
-      oneColor ? end : PartitionSamples(samples, start, end, kSampleShift[component], limit);
-  // The sums are exact, so the larger part's follow from the smaller part's.
-  const TColorSums lower = oneColor ? sums
-                           : split - start <= end - split
-                               ? SumSamples(samples, start, split)
-                               : Difference(sums, SumSamples(samples, split, end));
-  const TColorSums upper = Difference(sums, lower);
-
-  VX_ASSERT(nodeCount + 2 <= DivideTreeSize(depth), kTreeFull);
-  const std::int32_t upperNode = nodeCount++;
-  nodes[node].Upper = upperNode;
-  DivideSamples(samples, split, end, upper, level + 1, depth, palette, entries, step, nodes,
-                nodeCount, upperNode);
-  const std::int32_t lowerNode = nodeCount++;
-  nodes[node].Lower = lowerNode;
-  DivideSamples(samples, start, split, lower, level + 1, depth, palette, entries, step, nodes,
-                nodeCount, lowerNode);
-}
+  void Branch(std::int32_t node, int component, std::int16_t limit, const ExtendedReal& threshold,
+              int depth) {
+    nodes[node] = {static_cast<std::uint8_t>(component), 0, limit, 0, 0, threshold};
+    VX_ASSERT(nodeCount + 2 <= DivideTreeSize(depth), kTreeFull);
+  }
+  std::int32_t Child(std::int32_t node, bool upper) {
+    const std::int32_t child = nodeCount++;
+    (upper ? nodes[node].Upper : nodes[node].Lower) = child;
+    return child;
+  }
+};
 
 }  // namespace
 
@@ -234,15 +259,16 @@ RGBQUAD LeafColor(const TColorStats& stats) {
 
 void DivideColorCells(TColorCell* Records, std::int32_t Start, std::int32_t End, int Level,
                       int Depth, RGBQUAD* Palette, int& Entries, const TProgressStep& Step) {
-  DivideCells(Records, Start, End, SumCells(Records, Start, End), Level, Depth, Palette, Entries,
-              Step);
+  CellRecords records{Records};
+  Divide(records, Start, End, records.Sum(Start, End), Level, Depth, Palette, Entries, Step, 0);
 }
 
 void DivideColorSamples(TColorSample* Samples, std::int64_t Start, std::int64_t End, int Level,
                         int Depth, RGBQUAD* Palette, int& Entries, const TProgressStep& Step,
                         TDivideNode* Nodes, std::int32_t& NodeCount, std::int32_t Node) {
-  DivideSamples(Samples, Start, End, SumSamples(Samples, Start, End), Level, Depth, Palette,
-                Entries, Step, Nodes, NodeCount, Node);
+  SampleRecords records{Samples, Nodes, NodeCount};
+  Divide(records, Start, End, records.Sum(Start, End), Level, Depth, Palette, Entries, Step,
+         Node);
 }
 
 }  // namespace korvel

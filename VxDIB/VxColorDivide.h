@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "VxDIBTypes.h"
-#include "VxExtended.h"
+#include "VxDIB/VxDIBTypes.h"
+#include "VxDIB/VxExtended.h"
 
 namespace korvel {
 

@@ -1,16 +1,25 @@
 // The conversion routines between pixel formats. Each reads a source DIBInfos (never changed),
 // fills Result as a copy of the source with the fields it names replaced, and allocates the
 // result's pixel memory with GetMemory(UseFMO). On failure it releases what it allocated and the
-// error passes on; Result is then left as it was.
+// error passes on; Result is then left as it was. A source it cannot read (another bit count or
+// compression than it takes, a header that is no picture, or pixels its record does not hold)
+// raises the routine's EVxDIBBadDIBType before anything is allocated.
 #pragma once
 
-#include "VxDIBTypes.h"
+#include "VxDIB/VxDIBTypes.h"
 
 namespace korvel {
 
 // Run-length codecs.
 void Convert8BitRLETo8BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO);
 void Convert4BitRLETo4BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO);
+// The RLE8 or RLE4 decoder (by the source's bit count) for the top-left Width x Height pixels
+// as shown, or all of a smaller picture. The stream is read and checked in full, with the same
+// errors as above, but only pixels inside that part are written, into a result of that size
+// (biWidth and biHeight say it; the height keeps the source's sign). A short stream that claims
+// a huge picture costs its own length in time and the part's size in memory.
+void DecodeRLETopLeft(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, int Width,
+                      int Height);
 void Convert8BitRGBTo8BitRLE(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO);
 void Convert4BitRGBTo4BitRLE(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO);
 

@@ -9,11 +9,11 @@
 #include <span>
 #include <string>
 
-#include "Canvas.h"
-#include "VxDIBErrors.h"
-#include "VxDIBTypes.h"
-#include "VxGraph.h"
-#include "VxStorage.h"
+#include "VxDIB/VxDIBErrors.h"
+#include "VxDIB/VxDIBTypes.h"
+#include "VxDIB/VxGraph.h"
+#include "VxDIB/VxStorage.h"
+#include "platform/Canvas.h"
 
 namespace korvel {
 
@@ -57,6 +57,15 @@ public:
   // Files and streams (LoadFromFile / SaveToFile come from TGraphic).
   void LoadFromStream(TStream& Stream) override;
   void SaveToStream(TStream& Stream) override;
+  // Reads only the top-left Width x Height pixels as shown (Width, Height > 0) of the BMP file in
+  // Stream, or all of a smaller picture, and returns the file's own width and height. The file
+  // is checked and refused as LoadFromStream checks it; the picture becomes that part, plain, with
+  // the file's bit count (24 for a 16- or 32-bit file) and colour table. Pixel memory is taken,
+  // and the pixel limit applied, for that part only, and a run-length-encoded file is decoded
+  // only into it, so a small file claiming a huge picture costs its own size. A compression that
+  // has no plain form here (a bit-field 8-bit file, say) is kept whole as stored, as
+  // LoadFromStream keeps it.
+  TPictureSize LoadTopLeftFromStream(TStream& Stream, int Width, int Height);
 
   // Clipboard exchange as CF_DIB blocks.
   void LoadFromClipboardFormat(std::uint16_t Format, THandle Data, THandle Palette) override;

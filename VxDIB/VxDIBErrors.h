@@ -2,7 +2,7 @@
 // routine's name, a colon and a blank.
 #pragma once
 
-#include "Errors.h"
+#include "platform/Errors.h"
 
 namespace korvel {
 
@@ -16,5 +16,8 @@ KORVEL_EXCEPTION(EVxDIBPixelPositionRange, EVxDIBError);
 KORVEL_EXCEPTION(EVxDIBInvalidPalette, EVxDIBError);
 KORVEL_EXCEPTION(EVxDIBCompressionFailed, EVxDIBError);
 KORVEL_EXCEPTION(EVxDIBCanvasFailed, EVxDIBError);
+// A picture larger than the library's pixel limit (VxLibrary.h); its message names the size and
+// the limit.
+KORVEL_EXCEPTION(EVxDIBPixelLimit, EVxDIBError);
 
 }  // namespace korvel

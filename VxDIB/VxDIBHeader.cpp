@@ -1,14 +1,14 @@
-#include "VxDIBHeader.h"
+#include "VxDIB/VxDIBHeader.h"
 
 #include <cstring>
 #include <limits>
 
-#include "Errors.h"
-#include "Streams.h"
-#include "VxBitFields.h"
-#include "VxDIB.h"
-#include "VxDIBErrors.h"
-#include "VxStorage.h"
+#include "VxDIB/VxBitFields.h"
+#include "VxDIB/VxDIB.h"
+#include "VxDIB/VxDIBErrors.h"
+#include "VxDIB/VxStorage.h"
+#include "platform/Errors.h"
+#include "platform/Streams.h"
 
 namespace korvel {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "VxDIBTypes.h"
+#include "VxDIB/VxDIBTypes.h"
 
 namespace korvel {
 

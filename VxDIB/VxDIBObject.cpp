@@ -1,9 +1,9 @@
 // TVxDIB: sharing, copy-on-write, assignment, size and bit count, streams, pixel access.
 #include <cstring>
 
-#include "Errors.h"
-#include "Streams.h"
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
+#include "platform/Errors.h"
+#include "platform/Streams.h"
 
 namespace korvel {
 
@@ -137,6 +137,13 @@ void TVxDIB::LoadFromStream(TStream& Stream) {
   auto fresh = std::make_unique<TVxInternalDIB>(GetUseFMO());
   fresh->LoadFromStream(Stream);
   ReplaceInternalDIB(std::move(fresh));
+}
+
+TPictureSize TVxDIB::LoadTopLeftFromStream(TStream& Stream, int Width, int Height) {
+  auto fresh = std::make_unique<TVxInternalDIB>(GetUseFMO());
+  const TPictureSize size = fresh->LoadTopLeftFromStream(Stream, Width, Height);
+  ReplaceInternalDIB(std::move(fresh));
+  return size;
 }
 
 void TVxDIB::SaveToStream(TStream& Stream) {

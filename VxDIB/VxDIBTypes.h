@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "Memory.h"
+#include "platform/Memory.h"
 
 namespace korvel {
 
@@ -100,5 +100,11 @@ inline std::uint8_t* RowPointer(const TDIBInfos& infos, std::int64_t y) {
 inline std::int64_t AbsHeight(const BITMAPINFOHEADER& header) {
   return header.biHeight < 0 ? -static_cast<std::int64_t>(header.biHeight) : header.biHeight;
 }
+
+// A picture's width and height (absolute) in pixels.
+struct TPictureSize {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+};
 
 }  // namespace korvel

@@ -1,15 +1,16 @@
 // Drawing: palette handles (the DIB's own, cached by its storage, and the two shared halftone
 // palettes), Draw in the three halftone modes, the device's stretch-blit of a stored picture,
 // and the DIB canvas.
-#include "VxDraw.h"
+#include "VxDIB/VxDraw.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
-#include "Errors.h"
-#include "Palette.h"
-#include "VxConvert.h"
-#include "VxHalftone.h"
+#include "VxDIB/VxConvert.h"
+#include "VxDIB/VxHalftone.h"
+#include "platform/Errors.h"
+#include "platform/Palette.h"
 
 namespace korvel {
 
@@ -212,8 +213,15 @@ void TVxDIB::Draw(TCanvas& Canvas, const TRect& Rect) {
   temp.SetWidth(static_cast<int>(width));
   temp.SetHeight(static_cast<int>(height));
   {
+    // The picture's colours as a device reads them: a palette picture whose colour count is 0
+    // has the full table of its bit count, as in mode 0 and on the clipboard.
+    TDIBInfos table;
+    table.Header = FStorage->DIBInfos.Header;
+    if (table.Header.biClrUsed == 0)
+      table.Header.biClrUsed = static_cast<std::uint32_t>(BitCountToColorCount(GetBitCount()));
+    std::copy_n(FStorage->DIBInfos.ColorTable, table.Header.biClrUsed, table.ColorTable);
     OwnPaletteMode own(*this);
-    OwnedPalette copy(GetPalette() ? GetPaletteFromDIBInfos(FStorage->DIBInfos) : 0);
+    OwnedPalette copy(GetPaletteFromDIBInfos(table));
     temp.SetPalette(copy.Get());
     copy.Release();
     TVxDIBCanvas canvas(&temp);

@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "Canvas.h"
-#include "RasterCanvas.h"
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
+#include "platform/Canvas.h"
+#include "platform/RasterCanvas.h"
 
 namespace korvel {
 

@@ -2,14 +2,15 @@
 // table; the expansions to 24 bits replace each index by its colour-table entry. Indices are
 // used as stored, whatever biClrUsed says: the colour table has room for every 8-bit index.
 //
-// Rows are expanded a source byte at a time through lookup tables; only the width's pixels are
-// read, and result padding stays 0 because pixel memory arrives zero-filled.
+// Rows are expanded a source byte at a time through lookup tables, in storage order (a top-down
+// picture stays top-down); only the width's pixels are read, and result padding stays 0 because
+// pixel memory arrives zero-filled.
 #include <array>
 #include <cstring>
 
-#include "VxConvert.h"
-#include "VxConvertShape.h"
-#include "VxDIBErrors.h"
+#include "VxDIB/VxConvert.h"
+#include "VxDIB/VxConvertShape.h"
+#include "VxDIB/VxDIBErrors.h"
 
 namespace korvel {
 
@@ -37,30 +38,6 @@ constexpr auto kBitsToNibbles = [] {
 // Bits of a source byte that belong to its first n pixels (n = 1..7).
 constexpr Byte LeadingPixels1(int n) { return static_cast<Byte>(0xFF << (8 - n)); }
 
-// The check every expansion starts with: nothing is allocated for a source it cannot read.
-void CheckSource(const TDIBInfos& source, int bitCount, const char* message) {
-  const BITMAPINFOHEADER& h = source.Header;
-  if (h.biBitCount != bitCount || h.biCompression != BI_RGB || !SourceHoldsRows(source, bitCount))
-    throw EVxDIBBadDIBType(message);
-}
-
-// Runs expandRow(sourceRow, resultRow, width) over every row in storage order (so a top-down
-// picture stays top-down) and installs the result.
-template <class ExpandRow>
-void ExpandRows(const TDIBInfos& source, TDIBInfos& result, bool useFMO, int sourceBits,
-                int resultBits, ExpandRow expandRow) {
-  const TConversionShape shape = ShapeOf(source, sourceBits, resultBits);
-  PixelMemory pixels(shape.resultSize, useFMO);
-  const Byte* in = source.Bits;
-  Byte* out = pixels.Bits();
-  for (std::int64_t k = 0; k < shape.rows; ++k) {
-    expandRow(in, out, shape.width);
-    in += shape.sourceStride;
-    out += shape.resultStride;
-  }
-  CommitResult(source, result, resultBits, pixels);
-}
-
 // A colour-table entry as the three bytes of a 24-bit pixel, plus one spare byte so that a
 // pixel can be stored with one 4-byte copy when the next pixel overwrites the spare.
 using Pixel24 = std::array<Byte, 4>;
@@ -73,8 +50,9 @@ Pixel24 EntryPixel(const TDIBInfos& source, int index) {
 }  // namespace
 
 void Convert1BitRGBTo4BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {
-  CheckSource(Source, 1, "Convert1BitRGBTo4BitRGB: Invalid Bitcount & Compression Combination");
-  ExpandRows(Source, Result, UseFMO, 1, 4, [](const Byte* in, Byte* out, std::int32_t width) {
+  CheckSource(Source, 1, BI_RGB,
+              "Convert1BitRGBTo4BitRGB: Invalid Bitcount & Compression Combination");
+  ConvertRows(Source, Result, UseFMO, 1, 4, [](const Byte* in, Byte* out, std::int32_t width) {
     const std::int32_t whole = width / 8;
     for (std::int32_t i = 0; i < whole; ++i)
       std::memcpy(out + 4 * i, kBitsToNibbles[in[i]].data(), 4);
@@ -88,8 +66,9 @@ void Convert1BitRGBTo4BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool Us
 }
 
 void Convert1BitRGBTo8BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {
-  CheckSource(Source, 1, "Convert1BitRGBTo8BitRGB: Invalid Bitcount & Compression Combination");
-  ExpandRows(Source, Result, UseFMO, 1, 8, [](const Byte* in, Byte* out, std::int32_t width) {
+  CheckSource(Source, 1, BI_RGB,
+              "Convert1BitRGBTo8BitRGB: Invalid Bitcount & Compression Combination");
+  ConvertRows(Source, Result, UseFMO, 1, 8, [](const Byte* in, Byte* out, std::int32_t width) {
     const std::int32_t whole = width / 8;
     for (std::int32_t i = 0; i < whole; ++i)
       std::memcpy(out + 8 * i, kBitsToBytes[in[i]].data(), 8);
@@ -99,8 +78,9 @@ void Convert1BitRGBTo8BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool Us
 }
 
 void Convert4BitRGBTo8BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {
-  CheckSource(Source, 4, "Convert4BitRGBTo8BitRGB: Invalid Bitcount & Compression Combination");
-  ExpandRows(Source, Result, UseFMO, 4, 8, [](const Byte* in, Byte* out, std::int32_t width) {
+  CheckSource(Source, 4, BI_RGB,
+              "Convert4BitRGBTo8BitRGB: Invalid Bitcount & Compression Combination");
+  ConvertRows(Source, Result, UseFMO, 4, 8, [](const Byte* in, Byte* out, std::int32_t width) {
     const std::int32_t whole = width / 2;
     for (std::int32_t i = 0; i < whole; ++i) {
       out[2 * i] = in[i] >> 4;
@@ -111,7 +91,8 @@ void Convert4BitRGBTo8BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool Us
 }
 
 void Convert1BitRGBToTrueColor(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {
-  CheckSource(Source, 1, "Convert1BitRGBToTrueColor: Invalid Bitcount & Compression Combination");
+  CheckSource(Source, 1, BI_RGB,
+              "Convert1BitRGBToTrueColor: Invalid Bitcount & Compression Combination");
   // Each source byte value as its eight 24-bit pixels: 6 KB, cheaper to build than to walk
   // 12 megapixels bit by bit.
   std::array<std::array<Byte, 24>, 256> octets;
@@ -119,7 +100,7 @@ void Convert1BitRGBToTrueColor(const TDIBInfos& Source, TDIBInfos& Result, bool 
   for (int v = 0; v < 256; ++v)
     for (int i = 0; i < 8; ++i)
       std::memcpy(&octets[v][3 * i], colors[(v >> (7 - i)) & 1].data(), 3);
-  ExpandRows(Source, Result, UseFMO, 1, 24, [&](const Byte* in, Byte* out, std::int32_t width) {
+  ConvertRows(Source, Result, UseFMO, 1, 24, [&](const Byte* in, Byte* out, std::int32_t width) {
     const std::int32_t whole = width / 8;
     for (std::int32_t i = 0; i < whole; ++i) std::memcpy(out + 24 * i, octets[in[i]].data(), 24);
     if (const int rest = width % 8)
@@ -128,14 +109,15 @@ void Convert1BitRGBToTrueColor(const TDIBInfos& Source, TDIBInfos& Result, bool 
 }
 
 void Convert4BitRGBToTrueColor(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {
-  CheckSource(Source, 4, "Convert4BitRGBToTrueColor: Invalid Bitcount & Compression Combination");
+  CheckSource(Source, 4, BI_RGB,
+              "Convert4BitRGBToTrueColor: Invalid Bitcount & Compression Combination");
   // Each source byte value as its two 24-bit pixels.
   std::array<std::array<Byte, 6>, 256> pairs;
   for (int v = 0; v < 256; ++v) {
     std::memcpy(&pairs[v][0], EntryPixel(Source, v >> 4).data(), 3);
     std::memcpy(&pairs[v][3], EntryPixel(Source, v & 0x0F).data(), 3);
   }
-  ExpandRows(Source, Result, UseFMO, 4, 24, [&](const Byte* in, Byte* out, std::int32_t width) {
+  ConvertRows(Source, Result, UseFMO, 4, 24, [&](const Byte* in, Byte* out, std::int32_t width) {
     const std::int32_t whole = width / 2;
     for (std::int32_t i = 0; i < whole; ++i) std::memcpy(out + 6 * i, pairs[in[i]].data(), 6);
     if (width % 2) std::memcpy(out + 6 * whole, pairs[in[whole]].data(), 3);
@@ -143,10 +125,11 @@ void Convert4BitRGBToTrueColor(const TDIBInfos& Source, TDIBInfos& Result, bool 
 }
 
 void Convert8BitRGBToTrueColor(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {
-  CheckSource(Source, 8, "Convert8BitRGBToTrueColor: Invalid Bitcount & Compression Combination");
+  CheckSource(Source, 8, BI_RGB,
+              "Convert8BitRGBToTrueColor: Invalid Bitcount & Compression Combination");
   std::array<Pixel24, 256> colors;
   for (int i = 0; i < 256; ++i) colors[i] = EntryPixel(Source, i);
-  ExpandRows(Source, Result, UseFMO, 8, 24, [&](const Byte* in, Byte* out, std::int32_t width) {
+  ConvertRows(Source, Result, UseFMO, 8, 24, [&](const Byte* in, Byte* out, std::int32_t width) {
     // Four bytes per pixel, the spare overwritten by the next pixel; the last pixel takes three
     // so that the row's padding stays 0.
     for (std::int32_t x = 0; x + 1 < width; ++x) std::memcpy(out + 3 * x, colors[in[x]].data(), 4);

@@ -1,8 +1,8 @@
 // TExtended arithmetic in 64-bit integer operations only: exact intermediate results in two
 // 64-bit words, then one rounding to 64 significand bits.
-#include "VxExtended.h"
+#include "VxDIB/VxExtended.h"
 
-#include "Errors.h"
+#include "platform/Errors.h"
 
 namespace korvel {
 

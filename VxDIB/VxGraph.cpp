@@ -1,6 +1,6 @@
-#include "VxGraph.h"
+#include "VxDIB/VxGraph.h"
 
-#include "Clipboard.h"
+#include "platform/Clipboard.h"
 
 namespace korvel {
 

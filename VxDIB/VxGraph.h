@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Graphics.h"
+#include "platform/Graphics.h"
 
 namespace korvel {
 

@@ -1,14 +1,14 @@
 // Conversions to 1 bit by exact match with one colour, and the two error-diffusion halftones:
 // to the fixed 215-colour palette (8 bit) and to black and white (1 bit).
-#include "VxHalftone.h"
+#include "VxDIB/VxHalftone.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "VxConvert.h"
-#include "VxConvertShape.h"
-#include "VxDIBErrors.h"
+#include "VxDIB/VxConvert.h"
+#include "VxDIB/VxConvertShape.h"
+#include "VxDIB/VxDIBErrors.h"
 
 namespace korvel {
 
@@ -16,13 +16,17 @@ namespace {
 
 using Byte = std::uint8_t;
 
-// The two-entry palette of every 1-bit result.
-void SetBlackWhitePalette(TDIBInfos& result) {
-  for (int i = 0; i < 2; ++i)
-    result.ColorTable[i] = {kBlackWhitePalette[i].blue, kBlackWhitePalette[i].green,
-                            kBlackWhitePalette[i].red, 0};
-  result.Header.biClrUsed = 2;
+// A fixed palette as colour-table entries.
+template <std::size_t N>
+constexpr std::array<RGBQUAD, N> ColorTableOf(const std::array<THalftoneColor, N>& palette) {
+  std::array<RGBQUAD, N> table{};
+  for (std::size_t i = 0; i < N; ++i)
+    table[i] = {palette[i].blue, palette[i].green, palette[i].red, 0};
+  return table;
 }
+
+constexpr auto kBlackWhiteTable = ColorTableOf(kBlackWhitePalette);
+constexpr auto kHalftoneTable = ColorTableOf(kHalftonePalette);
 
 // Packs one 1-bit row from the left, pixel x becoming bit 7 - (x mod 8) of byte x / 8; the
 // unused low bits of the last byte stay 0. isMono(x) is 0 or 1.
@@ -41,22 +45,13 @@ void PackRow(Byte* out, std::int32_t width, IsMono isMono) {
   }
 }
 
-// Runs packRow(sourceRow, resultRow, width) over every row in storage order and installs the
-// 1-bit result with its black-and-white palette.
+// Runs packRow(sourceRow, resultRow, width) over every row and installs the 1-bit result with
+// its black-and-white palette.
 template <class PackOneRow>
 void ConvertRowsTo1Bit(const TDIBInfos& source, TDIBInfos& result, bool useFMO, int sourceBits,
                        PackOneRow packRow) {
-  const TConversionShape shape = ShapeOf(source, sourceBits, 1);
-  PixelMemory pixels(shape.resultSize, useFMO);
-  const Byte* in = source.Bits;
-  Byte* out = pixels.Bits();
-  for (std::int64_t k = 0; k < shape.rows; ++k) {
-    packRow(in, out, shape.width);
-    in += shape.sourceStride;
-    out += shape.resultStride;
-  }
-  CommitResult(source, result, 1, pixels);
-  SetBlackWhitePalette(result);
+  ConvertRows(source, result, useFMO, sourceBits, 1, packRow, kBlackWhiteTable.data(),
+              static_cast<int>(kBlackWhiteTable.size()));
 }
 
 bool EntryIs(const RGBQUAD& q, TColor mono) {
@@ -166,31 +161,16 @@ struct Terms {
   int five[3];
 };
 
-// Zeroed heap memory for count values of T, released with the object.
-template <class T>
-class HeapBlock {
- public:
-  explicit HeapBlock(std::size_t count)
-      : block_(static_cast<T*>(HeapAllocZeroed(count * sizeof(T)))) {}
-  ~HeapBlock() { HeapFree(block_); }
-  HeapBlock(const HeapBlock&) = delete;
-  HeapBlock& operator=(const HeapBlock&) = delete;
-
-  T* Get() const { return block_; }
-
- private:
-  T* block_;
-};
-
 // A quantiser turns each pixel's wanted values into its result and the terms it passes on.
 // Per row, Target gives the bytes it writes per pixel x, and Finish turns them into the result
-// row once the row is done.
+// row once the row is done. kPalette is the result's palette.
 
 // Quantises a pixel to the halftone palette: the byte of pixel x is its palette index. Carry
 // sums stay within 17 x 32, so 16 bits hold them.
 class ColourQuantizer {
  public:
   static constexpr int kResultBits = 8;
+  static constexpr const std::array<RGBQUAD, kHalftoneColors>& kPalette = kHalftoneTable;
   using CarryValue = std::int16_t;
 
   explicit ColourQuantizer(std::int32_t) {}
@@ -225,16 +205,17 @@ class ColourQuantizer {
 class BlackWhiteQuantizer {
  public:
   static constexpr int kResultBits = 1;
+  static constexpr const std::array<RGBQUAD, 2>& kPalette = kBlackWhiteTable;
   using CarryValue = std::int32_t;
 
   // Whole groups of eight; the bytes past the width stay 0, as do the unused low bits they
   // pack into.
   explicit BlackWhiteQuantizer(std::int32_t width)
       : bytes_((static_cast<std::size_t>(width) + 7) / 8), white_(8 * bytes_) {}
-  Byte* Target(Byte*) const { return white_.Get(); }
+  Byte* Target(Byte*) const { return white_.Data(); }
 
   void Finish(Byte* resultRow) const {
-    const Byte* white = white_.Get();
+    const Byte* white = white_.Data();
     for (std::size_t i = 0; i < bytes_; ++i, white += 8) {
       if constexpr (std::endian::native == std::endian::little) {
         // The eight 0/1 bytes, pixel x at bit 8x of the word; the product gathers bit 8x into
@@ -269,7 +250,7 @@ class BlackWhiteQuantizer {
 
  private:
   std::size_t bytes_;
-  HeapBlock<Byte> white_;
+  WorkArray<Byte> white_;
 };
 
 // Per pixel, per component, the carry sum the row below takes from the row above (see the top
@@ -315,35 +296,33 @@ void Diffuse(const TDIBInfos& source, TDIBInfos& result, bool useFMO) {
   const TConversionShape shape = ShapeOf(source, SourceBits, Quantizer::kResultBits);
   PixelMemory pixels(shape.resultSize, useFMO);
   using Entry = CarryEntry<typename Quantizer::CarryValue>;
-  HeapBlock<Entry> carryBlock(static_cast<std::size_t>(shape.width) + 2);
-  Entry* const carry = carryBlock.Get() + 1;  // pixel x at carry[x], x from -1 to width
+  WorkArray<Entry> carryBlock(static_cast<std::size_t>(shape.width) + 2);
+  Entry* const carry = carryBlock.Data() + 1;  // pixel x at carry[x], x from -1 to width
   const Quantizer quantize(shape.width);
   const PixelReader<SourceBits> read(source);
 
-  const Byte* in = source.Bits;
-  Byte* out = pixels.Bits();
-  for (std::int64_t k = 0; k < shape.rows; ++k) {
+  ForEachRow(source, shape, pixels.Bits(), [&](const Byte* in, Byte* out, std::int64_t k) {
     Byte* const target = quantize.Target(out);
     if (k % 2 == 0)
       DiffuseRow<1>(read, quantize, in, target, shape.width, carry);
     else
       DiffuseRow<-1>(read, quantize, in, target, shape.width, carry);
     quantize.Finish(out);
-    in += shape.sourceStride;
-    out += shape.resultStride;
-  }
-  CommitResult(source, result, Quantizer::kResultBits, pixels);
+  });
+  CommitResult(source, result, Quantizer::kResultBits, pixels, Quantizer::kPalette.data(),
+               static_cast<int>(Quantizer::kPalette.size()));
 }
 
+// Any uncompressed source of 1, 4, 8 or 24 bits: a compressed one, or one whose record does not
+// hold its rows, is refused with formatText, another bit count with bitCountText.
 template <class Quantizer>
 void DiffuseAnyDepth(const TDIBInfos& source, TDIBInfos& result, bool useFMO,
                      const char* formatText, const char* bitCountText) {
   const BITMAPINFOHEADER& h = source.Header;
-  VX_ASSERT(h.biCompression == BI_RGB, formatText);
+  if (h.biCompression != BI_RGB) throw EVxDIBBadDIBType(formatText);
   const int bits = h.biBitCount;
-  VX_ASSERT(bits == 1 || bits == 4 || bits == 8 || bits == 24, bitCountText);
-  // Uncompressed pictures always hold their rows; a record that does not is not a picture.
-  VX_ASSERT(SourceHoldsRows(source, bits), formatText);
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) throw EVxDIBBadDIBType(bitCountText);
+  CheckSource(source, bits, BI_RGB, formatText);
   switch (bits) {
     case 1:
       Diffuse<1, Quantizer>(source, result, useFMO);
@@ -364,8 +343,7 @@ void DiffuseAnyDepth(const TDIBInfos& source, TDIBInfos& result, bool useFMO,
 
 void ConvertTrueColorTo1BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO,
                                TColor Mono) {
-  if (Source.Header.biBitCount != 24 || !SourceHoldsRows(Source, 24))
-    throw EVxDIBBadDIBType("ConvertTrueColorTo1BitRGB: Invalid Bitcount");
+  CheckSource(Source, 24, BI_RGB, "ConvertTrueColorTo1BitRGB: Invalid Bitcount");
   const Byte red = Mono & 0xFF, green = (Mono >> 8) & 0xFF, blue = (Mono >> 16) & 0xFF;
   ConvertRowsTo1Bit(Source, Result, UseFMO, 24, [&](const Byte* in, Byte* out, std::int32_t width) {
     PackRow(out, width, [&](std::int32_t x) {
@@ -376,9 +354,7 @@ void ConvertTrueColorTo1BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool 
 }
 
 void Convert8BitTo1BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, TColor Mono) {
-  const BITMAPINFOHEADER& h = Source.Header;
-  if (h.biBitCount != 8 || h.biCompression != BI_RGB || !SourceHoldsRows(Source, 8))
-    throw EVxDIBBadDIBType("Convert8BitTo1BitRGB: Invalid Bitcount or Compression");
+  CheckSource(Source, 8, BI_RGB, "Convert8BitTo1BitRGB: Invalid Bitcount or Compression");
   std::array<Byte, 256> isMono;
   for (int i = 0; i < 256; ++i) isMono[i] = EntryIs(Source.ColorTable[i], Mono);
   ConvertRowsTo1Bit(Source, Result, UseFMO, 8, [&](const Byte* in, Byte* out, std::int32_t width) {
@@ -387,9 +363,7 @@ void Convert8BitTo1BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool UseFM
 }
 
 void Convert4BitRGBTo1BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, TColor Mono) {
-  const BITMAPINFOHEADER& h = Source.Header;
-  if (h.biBitCount != 4 || h.biCompression != BI_RGB || !SourceHoldsRows(Source, 4))
-    throw EVxDIBBadDIBType("Convert4BitRGBTo1BitRGB: Invalid Bitcount");
+  CheckSource(Source, 4, BI_RGB, "Convert4BitRGBTo1BitRGB: Invalid Bitcount");
   // Each source byte value (two pixels) as its two result bits.
   std::array<Byte, 256> pairBits;
   for (int v = 0; v < 256; ++v)
@@ -409,17 +383,12 @@ void Convert4BitRGBTo1BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool Us
 void ConvertToHalfTone(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {
   DiffuseAnyDepth<ColourQuantizer>(Source, Result, UseFMO,
                   "ConvertToHalfTone: Invalid DIB Format", "ConvertToHalfTone: Invalid Bit Count");
-  for (int i = 0; i < kHalftoneColors; ++i)
-    Result.ColorTable[i] = {kHalftonePalette[i].blue, kHalftonePalette[i].green,
-                            kHalftonePalette[i].red, 0};
-  Result.Header.biClrUsed = kHalftoneColors;
 }
 
 void ConvertToHalfToneBW(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {
   DiffuseAnyDepth<BlackWhiteQuantizer>(Source, Result, UseFMO,
                   "ConvertToHalfToneBW: Invalid DIB Format",
                   "ConvertToHalfToneBW: Invalid Bit Count");
-  SetBlackWhitePalette(Result);
 }
 
 }  // namespace korvel

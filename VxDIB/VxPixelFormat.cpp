@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Errors.h"
-#include "VxConvert.h"
-#include "VxDIB.h"
+#include "VxDIB/VxConvert.h"
+#include "VxDIB/VxDIB.h"
+#include "platform/Errors.h"
 
 namespace korvel {
 

@@ -6,12 +6,14 @@
 // padded to an even byte count. Stream row 0 is the first stored row of the buffer.
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
-#include "Errors.h"
-#include "VxConvert.h"
-#include "VxDIB.h"
-#include "VxDIBErrors.h"
+#include "VxDIB/VxConvert.h"
+#include "VxDIB/VxConvertShape.h"
+#include "VxDIB/VxDIB.h"
+#include "VxDIB/VxDIBErrors.h"
+#include "platform/Errors.h"
 
 namespace korvel {
 
@@ -187,16 +189,34 @@ struct Pixels4 {
   }
 };
 
+// Decodes the stream into its top-left RegionWidth x RegionHeight pixels as shown (the whole
+// picture when the region covers it). The stream is walked and checked in full against the
+// picture's own size, so errors do not depend on the region; only the writes are clipped to it.
 template <class Depth>
-void DecodeRLE(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const DecoderTexts& texts) {
+void DecodeRLE(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const DecoderTexts& texts,
+               std::int64_t RegionWidth = INT64_MAX, std::int64_t RegionHeight = INT64_MAX) {
   const BITMAPINFOHEADER& sh = Source.Header;
-  if (sh.biBitCount != Depth::kBitCount || sh.biCompression != Depth::kCompression)
-    throw EVxDIBBadDIBType(texts.badType);
+  CheckSource(Source, Depth::kBitCount, Depth::kCompression, texts.badType);
 
   const Geometry g = PlainGeometry(sh, Depth::kBitCount, texts.badSize);
   const std::int64_t limit = Depth::Limit(g.width);
-  PixelMemory pixels(g.size, UseFMO);  // zero-filled: pixels the stream skips stay index 0
-  std::uint8_t* const bits = pixels.Bits();
+  // The region: its width, its rows, and the stream row its first stored row is. The top rows
+  // as shown are the last stored rows of a bottom-up picture.
+  const std::int64_t regionWidth = std::clamp<std::int64_t>(RegionWidth, 1, g.width);
+  const std::int64_t regionRows = std::clamp<std::int64_t>(RegionHeight, 1, g.height);
+  const std::int64_t firstRow = sh.biHeight > 0 ? g.height - regionRows : 0;
+  // Even for RLE4, like limit: the pad nibble of an odd width lies inside the row's bytes.
+  const std::int64_t regionLimit = Depth::Limit(regionWidth);
+  const std::int64_t regionStride = RowStride(regionWidth, Depth::kBitCount);
+  PixelMemory pixels(static_cast<std::int32_t>(regionStride * regionRows), UseFMO);  // zero-filled:
+  std::uint8_t* const bits = pixels.Bits();  // pixels the stream skips stay index 0
+  // The row of the region that stream row y is, or null; the pixels it takes from x on of n.
+  auto regionRow = [&](std::int64_t y) -> std::uint8_t* {
+    return y >= firstRow && y < firstRow + regionRows ? bits + (y - firstRow) * regionStride : nullptr;
+  };
+  auto clipped = [&](std::int64_t x, std::int64_t n) {
+    return std::min(n, std::max<std::int64_t>(regionLimit - x, 0));
+  };
 
   // Data that ends before an end-of-bitmap code ends the bitmap there: many writers leave the
   // final code out.
@@ -208,7 +228,7 @@ void DecodeRLE(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const De
   while (in.TakePair(a, b)) {
     if (a != 0) {  // run of a pixels
       if (x + a > limit || y >= g.height) throw EVxDIBInvalidDIB(texts.run);
-      Depth::Run(bits + y * g.stride, x, a, b);
+      if (std::uint8_t* row = regionRow(y); row && clipped(x, a) > 0) Depth::Run(row, x, clipped(x, a), b);
       x += a;
     } else if (b == 0) {  // end of line; a line end onto the row above the picture is allowed
       ++y;
@@ -227,14 +247,16 @@ void DecodeRLE(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const De
       if (x + b > limit || y >= g.height) throw EVxDIBInvalidDIB(texts.absolute);
       // A literal cut short by the end of the data writes the pixels that are there.
       const std::int64_t bytes = std::min(Depth::LiteralBytes(b), in.Left());
-      const std::int64_t n = std::min<std::int64_t>(b, Depth::PixelsIn(bytes));
-      Depth::Literal(bits + y * g.stride, x, n, in.Here());
+      const std::int64_t n = clipped(x, std::min<std::int64_t>(b, Depth::PixelsIn(bytes)));
+      if (std::uint8_t* row = regionRow(y); row && n > 0) Depth::Literal(row, x, n, in.Here());
       in.Skip(Depth::LiteralSpan(b));
       x += b;
     }
   }
 
   TDIBInfos out = Source;
+  out.Header.biWidth = static_cast<std::int32_t>(regionWidth);
+  out.Header.biHeight = static_cast<std::int32_t>(sh.biHeight > 0 ? regionRows : -regionRows);
   out.Header.biCompression = BI_RGB;
   out.Header.biSizeImage = 0;
   pixels.CommitTo(out);
@@ -433,11 +455,9 @@ void EncodeRow(const std::uint8_t* row, std::int64_t n, std::int64_t maxPiece, E
 template <class Depth>
 void EncodeRLE(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const EncoderTexts& texts) {
   const BITMAPINFOHEADER& sh = Source.Header;
-  if (sh.biBitCount != Depth::kBitCount || sh.biCompression != BI_RGB)
-    throw EVxDIBBadDIBType(texts.badType);
+  CheckSource(Source, Depth::kBitCount, BI_RGB, texts.badType);
 
   const Geometry g = PlainGeometry(sh, Depth::kBitCount, texts.badSource);
-  VX_ASSERT(Source.Bits && Source.BitsSize >= g.size, texts.badSource);
   const std::int64_t rowBytes = Depth::kBitCount == 8 ? g.width : (g.width + 1) / 2;
   const bool bottomUp = sh.biHeight > 0;
 
@@ -478,6 +498,14 @@ void Convert8BitRLETo8BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool Us
 
 void Convert4BitRLETo4BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {
   DecodeRLE<Pixels4>(Source, Result, UseFMO, kRLE4Decoder);
+}
+
+void DecodeRLETopLeft(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, int Width,
+                      int Height) {
+  if (Source.Header.biBitCount == 4)
+    DecodeRLE<Pixels4>(Source, Result, UseFMO, kRLE4Decoder, Width, Height);
+  else
+    DecodeRLE<Pixels8>(Source, Result, UseFMO, kRLE8Decoder, Width, Height);
 }
 
 void Convert8BitRGBTo8BitRLE(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {

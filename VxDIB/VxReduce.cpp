@@ -2,12 +2,14 @@
 // forms over every pixel through a divide tree) and 8 bit to 4 bit by merging used entries.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
-#include "Errors.h"
-#include "VxColorDivide.h"
-#include "VxConvert.h"
-#include "VxDIBErrors.h"
-#include "VxStorage.h"
+#include "VxDIB/VxColorDivide.h"
+#include "VxDIB/VxConvert.h"
+#include "VxDIB/VxConvertShape.h"
+#include "VxDIB/VxDIBErrors.h"
+#include "VxDIB/VxStorage.h"
+#include "platform/Errors.h"
 
 namespace korvel {
 
@@ -15,76 +17,16 @@ namespace {
 
 using Byte = std::uint8_t;
 
-// The messages of one routine: a source of the wrong format, and the internal check that the
-// source buffer holds the rows its header describes.
-struct Texts {
-  const char* badType;
-  const char* badSource;
-};
-constexpr Texts k8Low = {"ConvertTrueColorTo8BitRGBLow: Invalid Bitcount",
-                         "ConvertTrueColorTo8BitRGBLow: Source Pixels Missing"};
-constexpr Texts k4Low = {"ConvertTrueColorTo4BitRGBLow: Invalid Bitcount",
-                         "ConvertTrueColorTo4BitRGBLow: Source Pixels Missing"};
-constexpr Texts k8High = {"ConvertTrueColorTo8BitRGBHigh: Invalid Bitcount",
-                          "ConvertTrueColorTo8BitRGBHigh: Source Pixels Missing"};
-constexpr Texts k4High = {"ConvertTrueColorTo4BitRGBHigh: Invalid Bitcount",
-                          "ConvertTrueColorTo4BitRGBHigh: Source Pixels Missing"};
-constexpr Texts kMerge = {"Convert8BitRGBTo4BitRGB: Invalid Bitcount or Compression",
-                          "Convert8BitRGBTo4BitRGB: Source Pixels Missing"};
+// The message of each routine for a source it does not take.
+constexpr const char* k8Low = "ConvertTrueColorTo8BitRGBLow: Invalid Bitcount";
+constexpr const char* k4Low = "ConvertTrueColorTo4BitRGBLow: Invalid Bitcount";
+constexpr const char* k8High = "ConvertTrueColorTo8BitRGBHigh: Invalid Bitcount";
+constexpr const char* k4High = "ConvertTrueColorTo4BitRGBHigh: Invalid Bitcount";
+constexpr const char* kMerge = "Convert8BitRGBTo4BitRGB: Invalid Bitcount or Compression";
 constexpr const char* kInvalidDivideID = "ConvertTrueColorTo8BitRGBHigh: Invalid DivideID";
 
 // 32 x 64 x 32 cells: the top 5 bits of red, 6 of green, 5 of blue.
 constexpr int kCellCount = 65536;
-
-// A zero-filled work array from the heap, released on the way out.
-template <class T>
-class WorkArray {
-public:
-  explicit WorkArray(std::size_t count)
-      : data_(static_cast<T*>(HeapAllocZeroed(count * sizeof(T)))) {}
-  ~WorkArray() { HeapFree(data_); }
-  WorkArray(const WorkArray&) = delete;
-  WorkArray& operator=(const WorkArray&) = delete;
-  T* Data() const { return data_; }
-  T& operator[](std::size_t i) const { return data_[i]; }
-
-private:
-  T* data_;
-};
-
-// Rows of a plain source and of the result, checked before any memory is taken.
-struct Shape {
-  std::int64_t width;
-  std::int64_t rows;
-  std::int64_t sourceStride;
-  std::int64_t resultStride;
-  std::int32_t resultSize;
-};
-
-Shape ShapeOf(const TDIBInfos& source, int sourceBits, int resultBits, const char* badSource) {
-  const BITMAPINFOHEADER& h = source.Header;
-  const std::int64_t rows = AbsHeight(h);
-  const std::int64_t sourceSize = UncompressedSize(h.biWidth, rows, sourceBits);
-  // Every picture the library reads or makes holds its rows; anything else is a broken caller.
-  VX_ASSERT(sourceSize >= 0 && source.Bits && sourceSize <= source.BitsSize, badSource);
-  // Fewer bits a pixel never need more bytes than the source rows.
-  const std::int64_t resultSize = UncompressedSize(h.biWidth, rows, resultBits);
-  return {h.biWidth, rows, RowStride(h.biWidth, sourceBits), RowStride(h.biWidth, resultBits),
-          static_cast<std::int32_t>(resultSize)};
-}
-
-// The result record: the source record with the new format, palette and pixels.
-void Commit(const TDIBInfos& source, TDIBInfos& result, int resultBits, const RGBQUAD* palette,
-            int entries, PixelMemory& pixels) {
-  TDIBInfos made = source;
-  made.Header.biBitCount = static_cast<std::uint16_t>(resultBits);
-  made.Header.biCompression = BI_RGB;
-  made.Header.biSizeImage = 0;
-  made.Header.biClrUsed = static_cast<std::uint32_t>(entries);
-  std::copy(palette, palette + entries, made.ColorTable);
-  pixels.CommitTo(made);
-  result = made;
-}
 
 // Pixel x of a source row as a number: the palette index for 8 bits; blue, green and red in
 // bits 0-7, 8-15 and 16-23 for 24 bits. All but a row's last pixel are read with one 4-byte
@@ -114,11 +56,10 @@ static_assert(CellOfSample(200 << 16 | 100 << 8 | 50) == 52006);
 // Writes each row's indices, indexOf(pixel value) per pixel: one byte each for 8 bits, two a
 // byte for 4 bits (the left pixel in the high nibble; an odd width leaves the last low nibble 0).
 template <int ResultBits, int SourceBytes, class IndexOf>
-void MapPixels(const TDIBInfos& source, const Shape& shape, Byte* out, IndexOf indexOf) {
+void MapPixels(const TDIBInfos& source, const TConversionShape& shape, Byte* out,
+               IndexOf indexOf) {
   const std::int64_t width = shape.width;
-  for (std::int64_t y = 0; y < shape.rows; ++y) {
-    const Byte* in = source.Bits + y * shape.sourceStride;
-    Byte* row = out + y * shape.resultStride;
+  ForEachRow(source, shape, out, [&](const Byte* in, Byte* row, std::int64_t) {
     if constexpr (ResultBits == 8) {
       for (std::int64_t x = 0; x < width; ++x) row[x] = indexOf(PixelAt<SourceBytes>(in, x, width));
     } else {
@@ -131,7 +72,7 @@ void MapPixels(const TDIBInfos& source, const Shape& shape, Byte* out, IndexOf i
       if (x < width)
         row[x >> 1] = static_cast<Byte>(indexOf(PixelAt<SourceBytes>(in, x, width)) << 4);
     }
-  }
+  });
 }
 
 // --- Low forms ---
@@ -162,25 +103,19 @@ struct CellTotals {
 // small pictures never need them.
 class CellTotalsTable {
 public:
-  CellTotalsTable() = default;
-  ~CellTotalsTable() { HeapFree(totals_); }
-  CellTotalsTable(const CellTotalsTable&) = delete;
-  CellTotalsTable& operator=(const CellTotalsTable&) = delete;
-
   CellTotals& At(std::uint32_t cell) {
-    if (!totals_)
-      totals_ = static_cast<CellTotals*>(HeapAllocZeroed(kCellCount * sizeof(CellTotals)));
-    return totals_[cell];
+    if (!totals_) totals_.emplace(kCellCount);
+    return (*totals_)[cell];
   }
   // The counts of a cell: its totals so far plus what its word still holds.
   CellTotals Total(std::uint32_t cell, std::uint64_t word) const {
-    CellTotals t = totals_ ? totals_[cell] : CellTotals{0, 0, 0, 0};
+    CellTotals t = totals_ ? (*totals_)[cell] : CellTotals{0, 0, 0, 0};
     t.Add(word);
     return t;
   }
 
 private:
-  CellTotals* totals_ = nullptr;
+  std::optional<WorkArray<CellTotals>> totals_;
 };
 
 inline void CountPixel(std::uint64_t* words, CellTotalsTable& totals, TColorSample v) {
@@ -197,7 +132,7 @@ inline void CountPixel(std::uint64_t* words, CellTotalsTable& totals, TColorSamp
 // Neighbouring pixels mostly share a cell, and each update of a cell waits for the one before;
 // counting a row of the upper half and one of the lower half side by side interleaves two
 // such chains. The sums are the same in any order.
-void CountCells(const TDIBInfos& source, const Shape& shape, std::uint64_t* words,
+void CountCells(const TDIBInfos& source, const TConversionShape& shape, std::uint64_t* words,
                 CellTotalsTable& totals) {
   const std::int64_t width = shape.width;
   const std::int64_t half = shape.rows / 2;
@@ -217,10 +152,10 @@ void CountCells(const TDIBInfos& source, const Shape& shape, std::uint64_t* word
 
 template <int ResultBits>
 void ReduceLow(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const TProgressStep& Step,
-               const Texts& texts) {
+               const char* message) {
   constexpr int depth = ResultBits;
-  if (Source.Header.biBitCount != 24) throw EVxDIBBadDIBType(texts.badType);
-  const Shape shape = ShapeOf(Source, 24, ResultBits, texts.badSource);
+  CheckSource(Source, 24, BI_RGB, message);
+  const TConversionShape shape = ShapeOf(Source, 24, ResultBits);
   PixelMemory pixels(shape.resultSize, UseFMO);
   WorkArray<std::uint64_t> words(kCellCount);
   CellTotalsTable totals;
@@ -254,7 +189,7 @@ void ReduceLow(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const TP
   const Byte* table = cellTable.Data();
   MapPixels<ResultBits, 3>(Source, shape, pixels.Bits(),
                            [table](TColorSample v) { return table[CellOfSample(v)]; });
-  Commit(Source, Result, ResultBits, palette, entries, pixels);
+  CommitResult(Source, Result, ResultBits, pixels, palette, entries);
 }
 
 // --- High forms ---
@@ -307,10 +242,10 @@ void FillCellLeaves(const TDivideNode* nodes, std::int16_t* cellLeaf) {
 
 template <int ResultBits>
 void ReduceHigh(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const TProgressStep& Step,
-                const Texts& texts) {
+                const char* message) {
   constexpr int depth = ResultBits;
-  if (Source.Header.biBitCount != 24) throw EVxDIBBadDIBType(texts.badType);
-  const Shape shape = ShapeOf(Source, 24, ResultBits, texts.badSource);
+  CheckSource(Source, 24, BI_RGB, message);
+  const TConversionShape shape = ShapeOf(Source, 24, ResultBits);
   PixelMemory pixels(shape.resultSize, UseFMO);
 
   TDivideNode nodes[DivideTreeSize(depth)];
@@ -354,7 +289,7 @@ void ReduceHigh(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const T
       return leaf >= 0 ? static_cast<Byte>(leaf) : walk(v);
     });
   }
-  Commit(Source, Result, ResultBits, palette, entries, pixels);
+  CommitResult(Source, Result, ResultBits, pixels, palette, entries);
 }
 
 }  // namespace
@@ -381,9 +316,8 @@ void ConvertTrueColorTo4BitRGBHigh(const TDIBInfos& Source, TDIBInfos& Result, b
 
 void Convert8BitRGBTo4BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO,
                              const TProgressStep& Step) {
-  const BITMAPINFOHEADER& h = Source.Header;
-  if (h.biBitCount != 8 || h.biCompression != BI_RGB) throw EVxDIBBadDIBType(kMerge.badType);
-  const Shape shape = ShapeOf(Source, 8, 4, kMerge.badSource);
+  CheckSource(Source, 8, BI_RGB, kMerge);
+  const TConversionShape shape = ShapeOf(Source, 8, 4);
   PixelMemory pixels(shape.resultSize, UseFMO);
 
   // Four counters per index, so that runs of one index do not wait on one memory cell.
@@ -419,7 +353,7 @@ void Convert8BitRGBTo4BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool Us
     map[records[k].Cell] = static_cast<Byte>(records[k].Count);
 
   MapPixels<4, 1>(Source, shape, pixels.Bits(), [&map](std::uint32_t i) { return map[i]; });
-  Commit(Source, Result, 4, palette, entries, pixels);
+  CommitResult(Source, Result, 4, pixels, palette, entries);
 }
 
 }  // namespace korvel

@@ -1,14 +1,15 @@
 // Pixel memory, palettes from colour tables, the life of a TVxInternalDIB and its handles.
-#include "VxStorage.h"
+#include "VxDIB/VxStorage.h"
 
 #include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
 
-#include "Errors.h"
-#include "Palette.h"
-#include "VxDIBErrors.h"
+#include "VxDIB/VxDIBErrors.h"
+#include "VxDIB/VxLibrary.h"
+#include "platform/Errors.h"
+#include "platform/Palette.h"
 
 namespace korvel {
 
@@ -83,6 +84,7 @@ void TVxInternalDIB::CreateDIB(int Width, int Height, int BitCount, int ClrUsed)
   if (Width <= 0 || Height == 0 || ClrUsed < 0 || ClrUsed > kMaxColors || !bitCountOk ||
       size < 0 || absHeight > std::numeric_limits<std::int32_t>::max())
     throw EVxDIBInvalidDIBPara("TVxInternalDIB.CreateDIB: Invalid Parameters");
+  CheckVxDIBPixelLimit(Width, absHeight, "TVxInternalDIB.CreateDIB");
 
   // GetMemory hands out zeroed memory, so the blank picture needs no fill of its own.
   GetMemory(static_cast<std::int32_t>(size), DIBInfos.FMOHandle, DIBInfos.Bits, UseFMO);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "VxDIBTypes.h"
+#include "VxDIB/VxDIBTypes.h"
 
 namespace korvel {
 
@@ -95,6 +95,8 @@ public:
   // BMP files. On failure the previous DIB is untouched.
   void LoadFromStream(TStream& Stream);
   void SaveToStream(TStream& Stream) const;
+  // The top-left part of a BMP file (TVxDIB::LoadTopLeftFromStream); returns the file's size.
+  TPictureSize LoadTopLeftFromStream(TStream& Stream, int Width, int Height);
 
   TVxPixelFormat GetPixelFormat() const;
   // Converts in place (RefCount must be 1). Mono is the colour that becomes 1 in 1-bit results.
@@ -103,6 +105,8 @@ public:
 
 private:
   friend class TVxStorageHandle;
+  // Replaces the DIB by Infos, a complete picture whose pixel memory it takes over.
+  void Install(const TDIBInfos& Infos);
   std::int32_t FRefCount = 1;     // the maker's reference, which the first handle takes over
   std::int32_t FCanvasHolds = 0;  // canvas handles
 };

@@ -1,9 +1,9 @@
-#include "ErrorDisplay.h"
+#include "app/ErrorDisplay.h"
 
 #include <exception>
 #include <new>
 
-#include "Dialogs.h"
+#include "app/Dialogs.h"
 
 namespace korvel::app {
 

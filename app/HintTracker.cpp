@@ -1,4 +1,4 @@
-#include "HintTracker.h"
+#include "app/HintTracker.h"
 
 #include <QAction>
 #include <QApplication>

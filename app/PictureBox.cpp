@@ -1,9 +1,9 @@
-#include "PictureBox.h"
+#include "app/PictureBox.h"
 
 #include <QPainter>
 
-#include "QtCanvas.h"
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
+#include "app/QtCanvas.h"
 
 namespace korvel::app {
 
@@ -11,9 +11,10 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
 
 PictureBox::~PictureBox() = default;
 
-void PictureBox::Show(TVxDIB& Picture) {
+void PictureBox::Show(const TVxDIB& Picture) {
   auto copy = std::make_unique<TVxDIB>();
-  copy->Assign(&Picture);
+  // Assign only shares the storage of its source; the framework's signature is not const.
+  copy->Assign(const_cast<TVxDIB*>(&Picture));
   FPicture = std::move(copy);
   update();
 }

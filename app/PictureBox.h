@@ -18,7 +18,7 @@ public:
   explicit PictureBox(QWidget* parent);
   ~PictureBox() override;
 
-  void Show(korvel::TVxDIB& Picture);
+  void Show(const korvel::TVxDIB& Picture);
   void Clear();
   // The picture shown, or nullptr when the box is empty.
   const korvel::TVxDIB* Picture() const { return FPicture.get(); }

@@ -1,4 +1,4 @@
-#include "PriceSpinEdit.h"
+#include "app/PriceSpinEdit.h"
 
 #include <QAction>
 #include <QEvent>

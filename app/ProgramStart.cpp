@@ -1,4 +1,4 @@
-#include "ProgramStart.h"
+#include "app/ProgramStart.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -6,8 +6,8 @@
 #include <QTranslator>
 #include <cstdio>
 
-#include "ErrorDisplay.h"
 #include "KorvelConfig.h"
+#include "app/ErrorDisplay.h"
 
 // The program's icon is compiled into the window library; a static library must register its
 // resources itself.

@@ -1,4 +1,4 @@
-#include "QtCanvas.h"
+#include "app/QtCanvas.h"
 
 #include <QPainter>
 #include <algorithm>

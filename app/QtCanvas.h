@@ -6,7 +6,7 @@
 
 #include <QImage>
 
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
 class QPainter;
 

@@ -1,4 +1,4 @@
-#include "SystemClipboard.h"
+#include "app/SystemClipboard.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -6,11 +6,11 @@
 #include <cstring>
 #include <limits>
 
-#include "Memory.h"
-#include "Palette.h"
-#include "Picture.h"
-#include "Streams.h"
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
+#include "formats/Picture.h"
+#include "platform/Memory.h"
+#include "platform/Palette.h"
+#include "platform/Streams.h"
 
 namespace korvel::app {
 

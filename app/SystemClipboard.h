@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "Clipboard.h"
+#include "platform/Clipboard.h"
 
 class QClipboard;
 

@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -14,16 +14,16 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "CardSize.h"
-#include "Controls.h"
-#include "Dialogs.h"
-#include "ErrorDisplay.h"
-#include "Fonts.h"
-#include "HintTracker.h"
-#include "PictureBox.h"
-#include "PriceSpinEdit.h"
-#include "ProgramFolders.h"
-#include "Unit2.h"
+#include "app/Controls.h"
+#include "app/Dialogs.h"
+#include "app/ErrorDisplay.h"
+#include "app/Fonts.h"
+#include "app/HintTracker.h"
+#include "app/PictureBox.h"
+#include "app/PriceSpinEdit.h"
+#include "app/Unit2.h"
+#include "compose/CardSize.h"
+#include "compose/ProgramFolders.h"
 
 // The tool images are compiled into the window library; a static library must register its
 // resources itself.
@@ -319,12 +319,10 @@ void TForm1::FormCreate() {
   setAcceptDrops(true);
   connect(FHints, &HintTracker::HintChanged, this, &TForm1::DisplayHint);
   LoadSettings();
-  StaticText2->setText(QString::fromStdString(FComposer.FTagImagePath));
-  StaticText3->setText(QString::fromStdString(FComposer.FFontImagePath));
-  StaticText4->setText(QString::fromStdString(FComposer.FSOImagePath));
-  FComposer.FUsedIndexHigh = FComposer.FUsedIndexLow = 0;
-  FComposer.FPaletteIndexHigh = FComposer.FPaletteIndexLow = 0;
-  FComposer.FPickedIndexHigh = FComposer.FPickedIndexLow = 0;
+  StaticText2->setText(QString::fromStdString(FComposer.TagImagePath()));
+  StaticText3->setText(QString::fromStdString(FComposer.FontImagePath()));
+  StaticText4->setText(QString::fromStdString(FComposer.SOImagePath()));
+  // The six indices start at 0: the composer holds no card yet.
 }
 
 void TForm1::FormDestroy() {

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <array>
 
-#include "CardComposer.h"
+#include "compose/CardComposer.h"
 
 class QAction;
 class QGroupBox;
@@ -112,7 +112,7 @@ private:
   void FillPaletteWindow();
   int ShowPaletteWindow();
   void PickColor(ColorPanel* Swatch, bool High);
-  void ChooseMask(std::string& Path, StaticText* Display);
+  void ChooseMask(void (TCardComposer::*SetPath)(const std::string&), StaticText* Display);
   // Runs a command; its error goes to the error display.
   void Run(void (TForm1::*Command)());
 

@@ -13,19 +13,19 @@
 #include <algorithm>
 #include <iterator>
 
-#include "CardSize.h"
-#include "Clipboard.h"
-#include "Controls.h"
-#include "Dialogs.h"
-#include "ErrorDisplay.h"
-#include "Picture.h"
-#include "PictureBox.h"
-#include "PriceSpinEdit.h"
-#include "QtCanvas.h"
-#include "SaveName.h"
-#include "SystemClipboard.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "app/Controls.h"
+#include "app/Dialogs.h"
+#include "app/ErrorDisplay.h"
+#include "app/PictureBox.h"
+#include "app/PriceSpinEdit.h"
+#include "app/QtCanvas.h"
+#include "app/SystemClipboard.h"
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "compose/CardSize.h"
+#include "compose/SaveName.h"
+#include "formats/Picture.h"
+#include "platform/Clipboard.h"
 
 namespace korvel::app {
 
@@ -56,7 +56,7 @@ QString Extension(const QString& Path) {
 void TForm1::OpenExecute() {
   // The dialog comes up at the card on screen, in its folder, when the card came from a file;
   // else at the file it chose last.
-  const QString card = QString::fromStdString(FComposer.FSourceName);
+  const QString card = QString::fromStdString(FComposer.SourceName());
   const QString initial =
       FComposer.HasCard() && QDir::isAbsolutePath(card) ? card : FOpenDialogFileName;
   const auto chosen = FDialogs.OpenFileName(this, kCardFilter, initial);
@@ -132,7 +132,7 @@ void TForm1::EditPaste1Execute() {
 void TForm1::SaveExecute() {
   // Proposed: the card's name with the tag it carries, in the card's folder. A card from no file
   // is proposed where the last save went, else where the open dialog was last.
-  const QString card = QString::fromStdString(FComposer.FSourceName);
+  const QString card = QString::fromStdString(FComposer.SourceName());
   const bool fromFile = QDir::isAbsolutePath(card);
   const QString name = QString::fromStdString(ProposedSaveName(
       fromFile ? QFileInfo(card).fileName().toStdString() : std::string(), FComposer.ResultTag()));
@@ -152,7 +152,12 @@ void TForm1::SaveExecute() {
   FComposer.SaveResult(LocalPath(path));
 }
 
-void TForm1::EditCopy1Execute() { CopyToClipboard(Clipboard(), FComposer.FResultDIB); }
+void TForm1::EditCopy1Execute() {
+  // The clipboard writes from a picture of its own, which shares the result's storage.
+  TVxDIB result;
+  result.Assign(const_cast<TVxDIB*>(&FComposer.ResultDIB()));
+  CopyToClipboard(Clipboard(), result);
+}
 
 void TForm1::UndoExecute() {
   OpenImage->Show(FComposer.Undo());
@@ -167,7 +172,7 @@ void TForm1::DrawExecute() {
                                                       : TColorMode::Used;
   const TIndexPair pair = FComposer.Draw(kind, mode, price);
   StatusBar1->showMessage(QString::fromStdString(IndexPairText(pair.High, pair.Low)));
-  OpenImage->Show(FComposer.FResultDIB);
+  OpenImage->Show(FComposer.ResultDIB());
   Undo->setEnabled(true);
 }
 
@@ -201,7 +206,7 @@ void TForm1::AcceptImage(TVxDIB& Loaded, const std::string& SourceName, const TP
   const auto colors = FComposer.SwatchColors();
   for (std::size_t i = 0; i < colors.size(); ++i) Swatches[i]->SetColor(ToQColor(colors[i]));
   StatusBar1->showMessage(
-      QString::fromStdString(IndexPairText(FComposer.FUsedIndexHigh, FComposer.FUsedIndexLow)));
+      QString::fromStdString(IndexPairText(FComposer.UsedIndexHigh(), FComposer.UsedIndexLow())));
   Save->setEnabled(true);
   Copy->setEnabled(true);
   Draw->setEnabled(true);
@@ -212,18 +217,18 @@ void TForm1::ClearImage() {
   for (auto* action : {Save, Copy, Draw, Undo}) action->setEnabled(false);
 }
 
-void TForm1::Button3Click() { ChooseMask(FComposer.FTagImagePath, StaticText2); }
+void TForm1::Button3Click() { ChooseMask(&TCardComposer::SetTagImagePath, StaticText2); }
 
-void TForm1::Button5Click() { ChooseMask(FComposer.FSOImagePath, StaticText4); }
+void TForm1::Button5Click() { ChooseMask(&TCardComposer::SetSOImagePath, StaticText4); }
 
-void TForm1::ChooseMask(std::string& Path, StaticText* Display) {
+void TForm1::ChooseMask(void (TCardComposer::*SetPath)(const std::string&), StaticText* Display) {
   const auto chosen = FDialogs.OpenFileName(this, kBitmapFilter, FOpenDialogFileName);
   if (!chosen) return;
   FOpenDialogFileName = *chosen;
   TVxDIB mask;
   mask.LoadFromFile(LocalPath(*chosen));
   if (!TCardComposer::IsCardSize(mask)) return;  // refused without a word
-  Path = LocalPath(*chosen);
+  (FComposer.*SetPath)(LocalPath(*chosen));
   Display->setText(*chosen);
 }
 
@@ -233,7 +238,7 @@ void TForm1::Button4Click() {
   FOpenDialogFileName = *chosen;
   const auto font = FComposer.ReadImage(LocalPath(*chosen));
   if (font->GetWidth() != kFontWidth || font->GetHeight() != kFontHeight) return;
-  FComposer.FFontImagePath = LocalPath(*chosen);
+  FComposer.SetFontImagePath(LocalPath(*chosen));
   StaticText3->setText(*chosen);
 }
 
@@ -244,7 +249,7 @@ void TForm1::FillPaletteWindow() {
   const int colors = FComposer.CardColorCount();
   for (int i = 0; i < TForm2::kPanelCount; ++i) {
     if (i < colors)
-      FForm2->SetPanelColor(i + 1, ToQColor(FComposer.FResultDIB.GetColors(i)));
+      FForm2->SetPanelColor(i + 1, ToQColor(FComposer.ResultDIB().GetColors(i)));
     else
       FForm2->ClearPanel(i + 1);
   }
@@ -263,7 +268,7 @@ void TForm1::PickColor(ColorPanel* Swatch, bool High) {
   if (result < 1 || result > TForm2::kPanelCount) return;
   const int index = result - 1;
   if (!FComposer.PickIndex(High, index)) return;
-  Swatch->SetColor(ToQColor(FComposer.FResultDIB.GetColors(index)));
+  Swatch->SetColor(ToQColor(FComposer.ResultDIB().GetColors(index)));
 }
 
 void TForm1::Panel6Click() { PickColor(Swatches[4], true); }

@@ -8,10 +8,10 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "ImagePaths.h"
-#include "IniFile.h"
-#include "ProgramFolders.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "compose/ImagePaths.h"
+#include "compose/ProgramFolders.h"
+#include "platform/IniFile.h"
 
 namespace korvel::app {
 
@@ -82,9 +82,9 @@ void TForm1::LoadSettings() {
   const int left = ini.ReadInteger(kWindowSection, kLeftKey, x());
   move(left, y());
   const TImagePaths paths = ReadImagePaths(ini, folder);
-  FComposer.FTagImagePath = paths.TagImage;
-  FComposer.FFontImagePath = paths.FontImage;
-  FComposer.FSOImagePath = paths.SOImage;
+  FComposer.SetTagImagePath(paths.TagImage);
+  FComposer.SetFontImagePath(paths.FontImage);
+  FComposer.SetSOImagePath(paths.SOImage);
 }
 
 void TForm1::SaveSettings() {
@@ -95,9 +95,9 @@ void TForm1::SaveSettings() {
     // pos() of a window is its frame's top-left, the same point LoadSettings reads.
     ini.WriteInteger(kWindowSection, kTopKey, y());
     ini.WriteInteger(kWindowSection, kLeftKey, x());
-    ini.WriteString(kImageFileSection, kTagImageKey, FComposer.FTagImagePath);
-    ini.WriteString(kImageFileSection, kFontImageKey, FComposer.FFontImagePath);
-    ini.WriteString(kImageFileSection, kSOImageKey, FComposer.FSOImagePath);
+    ini.WriteString(kImageFileSection, kTagImageKey, FComposer.TagImagePath());
+    ini.WriteString(kImageFileSection, kFontImageKey, FComposer.FontImagePath());
+    ini.WriteString(kImageFileSection, kSOImageKey, FComposer.SOImagePath());
   } catch (const std::exception&) {
     // Writing stops at the first key that fails, whatever the reason; the report names the file.
     throw EIniFileException(QStringLiteral("%1 に書き込めません").arg(FIniFileName).toStdString());

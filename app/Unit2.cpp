@@ -1,9 +1,9 @@
-#include "Unit2.h"
+#include "app/Unit2.h"
 
 #include <QPushButton>
 
-#include "Controls.h"
-#include "Fonts.h"
+#include "app/Controls.h"
+#include "app/Fonts.h"
 
 namespace korvel::app {
 

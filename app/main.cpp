@@ -7,14 +7,14 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "Dialogs.h"
-#include "ErrorDisplay.h"
-#include "ProgramStart.h"
-#include "SystemClipboard.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "VxLibrary.h"
-#include "WholeFile.h"
+#include "VxDIB/VxLibrary.h"
+#include "app/Dialogs.h"
+#include "app/ErrorDisplay.h"
+#include "app/ProgramStart.h"
+#include "app/SystemClipboard.h"
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "platform/WholeFile.h"
 
 namespace {
 

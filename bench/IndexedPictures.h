@@ -8,21 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "VxDIB.h"
-#include "VxStorage.h"
+#include "VxDIB/VxDIB.h"
+#include "VxDIB/VxStorage.h"
+#include "tests/records/DIBRecord.h"
 
 namespace korvel::bench {
-
-// A DIBInfos record owning heap pixel memory.
-struct OwnedPicture {
-  TDIBInfos infos;
-  OwnedPicture() = default;
-  OwnedPicture(const OwnedPicture&) = delete;
-  OwnedPicture& operator=(const OwnedPicture&) = delete;
-  ~OwnedPicture() {
-    if (infos.Bits) ReleaseMemory(infos.FMOHandle, infos.Bits, false);
-  }
-};
 
 // Index of a colour at 8 bits (3-3-2), 4 bits (one bit per component plus a brightness bit) and
 // 1 bit (brightness at least half).
@@ -75,33 +65,26 @@ inline const TDIBInfos& TrueColor(const std::string& name) {
 inline const TDIBInfos& Picture(const std::string& name, int bits) {
   const TDIBInfos& source = TrueColor(name);
   if (bits == 24) return source;
-  static std::map<std::pair<std::string, int>, std::unique_ptr<OwnedPicture>> made;
+  static std::map<std::pair<std::string, int>, std::unique_ptr<test::DIBRecord>> made;
   auto& slot = made[{name, bits}];
   if (!slot) {
-    auto picture = std::make_unique<OwnedPicture>();
-    TDIBInfos& d = picture->infos;
-    d.Header = source.Header;
-    d.Header.biBitCount = static_cast<std::uint16_t>(bits);
-    d.Header.biSizeImage = 0;
-    SetRulePalette(d, bits);
-    const std::int32_t width = source.Header.biWidth;
-    const std::int64_t rows = AbsHeight(source.Header);
-    const std::int64_t inStride = RowStride(width, 24), outStride = RowStride(width, bits);
-    d.BitsSize = static_cast<std::int32_t>(outStride * rows);
-    GetMemory(d.BitsSize, d.FMOHandle, d.Bits, false);
-    for (std::int64_t k = 0; k < rows; ++k) {
-      const std::uint8_t* in = source.Bits + k * inStride;
-      std::uint8_t* out = d.Bits + k * outStride;
-      for (std::int32_t x = 0; x < width; ++x) {
-        const int index = IndexOf(bits, in[3 * x + 2], in[3 * x + 1], in[3 * x]);
-        if (bits == 8)
-          out[x] = static_cast<std::uint8_t>(index);
-        else if (bits == 4)
-          out[x / 2] |= static_cast<std::uint8_t>(index << (x % 2 ? 0 : 4));
-        else
-          out[x / 8] |= static_cast<std::uint8_t>(index << (7 - x % 8));
-      }
-    }
+    const BITMAPINFOHEADER& h = source.Header;
+    const std::int64_t inStride = RowStride(h.biWidth, 24);
+    // The source's header at the new bit count, with zero padding.
+    auto picture = std::make_unique<test::DIBRecord>(
+        test::DIBRecordSpec{.width = h.biWidth,
+                            .height = h.biHeight,
+                            .bitCount = bits,
+                            .compression = h.biCompression,
+                            .xPelsPerMeter = h.biXPelsPerMeter,
+                            .yPelsPerMeter = h.biYPelsPerMeter,
+                            .clrImportant = h.biClrImportant,
+                            .padding = 0},
+        [&](std::int32_t x, std::int64_t k) {
+          const std::uint8_t* in = source.Bits + k * inStride;
+          return static_cast<std::uint32_t>(IndexOf(bits, in[3 * x + 2], in[3 * x + 1], in[3 * x]));
+        });
+    SetRulePalette(picture->infos, bits);
     slot = std::move(picture);
   }
   return slot->infos;

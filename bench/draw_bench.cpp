@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "Clipboard.h"
-#include "RasterCanvas.h"
-#include "VxDIB.h"
-#include "VxDraw.h"
+#include "VxDIB/VxDIB.h"
+#include "VxDIB/VxDraw.h"
+#include "platform/Clipboard.h"
+#include "platform/RasterCanvas.h"
 
 using namespace korvel;
 

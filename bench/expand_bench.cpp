@@ -1,8 +1,8 @@
 // Expansions to more bits per pixel on a card (74 x 94) and on a 12-megapixel photograph, in
 // megapixels per second. The 1-, 4- and 8-bit sources are derived from the 24-bit pictures of
 // bench/make-images by a fixed rule.
-#include "IndexedPictures.h"
-#include "VxConvert.h"
+#include "VxDIB/VxConvert.h"
+#include "bench/IndexedPictures.h"
 
 namespace {
 

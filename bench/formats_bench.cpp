@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "Picture.h"
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
+#include "formats/Picture.h"
 
 using namespace korvel;
 

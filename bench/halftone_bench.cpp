@@ -1,8 +1,8 @@
 // Error-diffusion halftones and exact-match conversions to 1 bit on a card (74 x 94) and on
 // 12-megapixel pictures, in megapixels per second. Indexed sources are derived from the 24-bit
 // pictures of bench/make-images by a fixed rule.
-#include "IndexedPictures.h"
-#include "VxConvert.h"
+#include "VxDIB/VxConvert.h"
+#include "bench/IndexedPictures.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "VxConvert.h"
-#include "VxDIB.h"
+#include "VxDIB/VxConvert.h"
+#include "VxDIB/VxDIB.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "VxConvert.h"
-#include "VxDIB.h"
-#include "VxDIBErrors.h"
-#include "VxStorage.h"
+#include "VxDIB/VxConvert.h"
+#include "VxDIB/VxDIB.h"
+#include "VxDIB/VxDIBErrors.h"
+#include "VxDIB/VxStorage.h"
 
 using namespace korvel;
 

@@ -1,15 +1,24 @@
-#include "CliSupport.h"
+#include "cli/CliSupport.h"
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 
-#include "Errors.h"
-#include "Streams.h"
+#include "VxDIB/VxLibrary.h"
+#include "platform/Errors.h"
+#include "platform/Streams.h"
+#include "platform/SystemPaths.h"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 namespace korvel::cli {
 
@@ -49,15 +58,49 @@ const std::string& OptionValue(const Args& args, std::size_t& i) {
   return args[++i];
 }
 
+std::optional<std::int64_t> ParsePixelLimit(const std::string& value) {
+  // Digits only: from_chars would take a sign, and stoll blanks and trailing text.
+  if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  std::int64_t n = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (ec != std::errc() || end != value.data() + value.size() || n < 1) return std::nullopt;
+  return n;
+}
+
+Args TakePixelLimit(const Args& args) {
+  Args rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--max-pixels") {
+      rest.push_back(args[i]);
+      continue;
+    }
+    const std::optional<std::int64_t> limit = ParsePixelLimit(OptionValue(args, i));
+    if (!limit)
+      throw UsageError{"--max-pixels takes an integer from 1 to " +
+                       std::to_string(std::numeric_limits<std::int64_t>::max())};
+    SetVxDIBPixelLimit(*limit);
+  }
+  return rest;
+}
+
 void ReportError(const std::string& file, const std::string& message) {
   std::cerr << "korvel-cli: " << file << ": " << message << '\n';
 }
 
 std::string ExecutableFolder() {
+#ifdef _WIN32
+  // Long enough for any path Windows gives a program (32767 UTF-16 units).
+  std::wstring exe(32768, L'\0');
+  const DWORD length = ::GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+  if (length == 0 || length >= exe.size()) return "./";
+  exe.resize(length);
+  return Utf8FromPath(std::filesystem::path(exe).parent_path()) + "\\";
+#else
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return "./";
   return exe.parent_path().string() + "/";
+#endif
 }
 
 std::string InputName(const std::string& file) {

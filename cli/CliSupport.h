@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "Picture.h"
+#include "formats/Picture.h"
 
 namespace korvel::cli {
 
@@ -32,6 +33,13 @@ void CheckHelp(const std::string& arg);
 
 // The value that follows the option args[i]; moves i onto it. A missing value is a usage error.
 const std::string& OptionValue(const Args& args, std::size_t& i);
+
+// --max-pixels N, which every command takes among its options: sets the library's pixel limit
+// to N (the last one given counts) and returns args without it. N is an integer from 1 to
+// 9223372036854775807; anything else, or no N, is a usage error.
+Args TakePixelLimit(const Args& args);
+// N of --max-pixels N, or nullopt when value is not one.
+std::optional<std::int64_t> ParsePixelLimit(const std::string& value);
 
 // "korvel-cli: FILE: MESSAGE" on standard error.
 void ReportError(const std::string& file, const std::string& message);

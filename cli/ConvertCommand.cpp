@@ -5,11 +5,11 @@
 #include <iostream>
 #include <map>
 
-#include "CliSupport.h"
-#include "Errors.h"
-#include "Picture.h"
-#include "Streams.h"
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
+#include "cli/CliSupport.h"
+#include "formats/Picture.h"
+#include "platform/Errors.h"
+#include "platform/Streams.h"
 
 namespace korvel::cli {
 

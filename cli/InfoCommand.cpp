@@ -3,10 +3,10 @@
 #include <iostream>
 #include <memory>
 
-#include "CliSupport.h"
-#include "Errors.h"
-#include "Picture.h"
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
+#include "cli/CliSupport.h"
+#include "formats/Picture.h"
+#include "platform/Errors.h"
 
 namespace korvel::cli {
 

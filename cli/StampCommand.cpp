@@ -4,19 +4,23 @@
 // Each card is taken as the window takes a loaded picture (size check, reduction of a 24-bit
 // picture, decoding of a run-length-encoded one, colour scans) and stamped as its Draw command
 // stamps, then written whole in the card's own format. A card that fails is reported and the
-// batch goes on with the next one.
+// batch goes on with the next one. The outputs are written together (TWholeFileBatch), a few
+// dozen at a time: each is complete in place, and the disk is flushed once per group rather than
+// once per card. A card's line is printed once its output is in place.
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <set>
 
-#include "CardComposer.h"
-#include "CliSupport.h"
-#include "Errors.h"
-#include "ImagePaths.h"
-#include "IniFile.h"
-#include "ProgramFolders.h"
-#include "Streams.h"
+#include "cli/CliSupport.h"
+#include "compose/CardComposer.h"
+#include "compose/ImagePaths.h"
+#include "compose/ProgramFolders.h"
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+#include "platform/Streams.h"
+#include "platform/SystemPaths.h"
+#include "platform/WholeFile.h"
 
 namespace korvel::cli {
 
@@ -98,9 +102,13 @@ StampOptions Parse(const Args& args) {
   return o;
 }
 
+// Outputs written before the disk is flushed and their lines printed: enough to make the flush
+// rare, few enough that lines keep coming during a long batch.
+constexpr std::size_t kOutputsPerFlush = 64;
+
 std::string OutputPath(const StampOptions& o, const std::string& card) {
   if (!o.out.empty()) return o.out;
-  return (std::filesystem::path(o.outDir) / std::filesystem::path(card).filename()).string();
+  return Utf8FromPath(PathFromUtf8(o.outDir) / PathFromUtf8(card).filename());
 }
 
 }  // namespace
@@ -118,7 +126,7 @@ int RunStamp(const Args& args) {
   // The output folder is made when missing; a folder that cannot be made fails the whole call.
   if (!o.outDir.empty()) {
     std::error_code error;
-    std::filesystem::create_directories(o.outDir, error);
+    std::filesystem::create_directories(PathFromUtf8(o.outDir), error);
     if (error) {
       ReportError(o.outDir, "Cannot create folder \"" + o.outDir + "\". " + error.message());
       return kInputFailed;
@@ -134,19 +142,37 @@ int RunStamp(const Args& args) {
   // With the picture on standard output, the report line goes to standard error.
   std::ostream& report = IsStandardStream(o.out) ? std::cerr : std::cout;
   int status = 0;
+  std::string failing;
+  // The mask and font are read for the first card that gets to Draw and kept for the rest of the
+  // batch; one that cannot be read fails every card with the same report. A mask or font that
+  // cannot be read, or does not fit the card, is what the error names.
+  TTagImages images(ReadBmpImage, [&failing](const std::string& path) { failing = path; });
+
+  // Outputs in the batch, with the line each prints once it is in place.
+  TWholeFileBatch batch;
+  std::vector<std::pair<std::string, std::string>> written;  // output, line
+  auto putInPlace = [&] {
+    const std::vector<std::exception_ptr> errors = batch.Commit();
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      try {
+        if (errors[i]) std::rethrow_exception(errors[i]);
+        report << written[i].second << std::endl;
+      } catch (const Exception& e) {
+        ReportError(OutputName(written[i].first), e.Message());
+        status = kInputFailed;
+      }
+    }
+    written.clear();
+  };
+
   for (const std::string& card : o.cards) {
     const std::string out = OutputPath(o, card);
-    std::string failing = InputName(card);
+    failing = InputName(card);
     try {
       TCardComposer composer;
-      composer.FTagImagePath = o.tag.value_or(settings.TagImage);
-      composer.FFontImagePath = o.font.value_or(settings.FontImage);
-      composer.FSOImagePath = o.so.value_or(settings.SOImage);
-      // A mask or font that cannot be read, or does not fit the card, is what the error names.
-      composer.ReadImage = [&failing](const std::string& path) {
-        failing = path;
-        return ReadBmpImage(path);
-      };
+      composer.SetTagImagePath(o.tag.value_or(settings.TagImage));
+      composer.SetFontImagePath(o.font.value_or(settings.FontImage));
+      composer.SetSOImagePath(o.so.value_or(settings.SOImage));
 
       TVxDIB loaded;
       const TPictureFormat format = LoadInput(loaded, card);
@@ -168,22 +194,26 @@ int RunStamp(const Args& args) {
         composer.PickIndex(false, *o.low);
         mode = TColorMode::Picked;
       }
-      const TIndexPair pair = composer.Draw(o.kind, mode, o.price);
+      const TIndexPair pair = composer.Draw(o.kind, mode, o.price, images);
       failing = OutputName(out);
+      // Encoded whole in memory first: BMP in the card's own format, or PNG for a ".png" name
+      // ("-" gets BMP).
+      const std::vector<std::uint8_t> bytes = composer.ResultFileBytes(out);
+      const std::string line = card + " -> " + out + ' ' + IndexPairText(pair.High, pair.Low);
       if (IsStandardStream(out)) {
-        // BMP, in the card's own format, as a file without ".png" gets; whole in memory first.
-        TMemoryStream bytes;
-        composer.SaveResultBmp(bytes);
-        WriteStandardOutput(bytes.Data());
+        WriteStandardOutput(bytes);
+        report << line << std::endl;
       } else {
-        composer.SaveResult(out);
+        batch.Write(out, [&bytes](TStream& stream) { stream.WriteBuffer(bytes.data(), bytes.size()); });
+        written.emplace_back(out, line);
+        if (batch.Pending() >= kOutputsPerFlush) putInPlace();
       }
-      report << card << " -> " << out << ' ' << IndexPairText(pair.High, pair.Low) << std::endl;
     } catch (const Exception& e) {
       ReportError(failing, e.Message());
       status = kInputFailed;
     }
   }
+  putInPlace();
   return status;
 }
 

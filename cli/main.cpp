@@ -2,10 +2,11 @@
 #include <iostream>
 #include <string_view>
 
-#include "CliSupport.h"
 #include "KorvelConfig.h"
-#include "VxLibrary.h"
-#include "WholeFile.h"
+#include "VxDIB/VxLibrary.h"
+#include "cli/CliSupport.h"
+#include "platform/Console.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -17,16 +18,18 @@ struct CommandHelp {
   std::string_view streams;
 };
 constexpr CommandHelp kCommands[] = {
-    {"info", "korvel-cli info FILE [--palette] [--pixels]\n",
+    {"info", "korvel-cli info FILE [--palette] [--pixels]\n  [--max-pixels N]\n",
      "A FILE given as - is read from standard input.\n"},
     {"convert",
      "korvel-cli convert IN -o OUT [--format F] [--reduction low|high] [--mono-color RRGGBB]\n"
-     "  F: 1bit 4bit 4bit-rle 8bit 8bit-rle 24bit halftone halftone-bw\n",
+     "  F: 1bit 4bit 4bit-rle 8bit 8bit-rle 24bit halftone halftone-bw\n"
+     "  [--max-pixels N]\n",
      "An IN given as - is read from standard input; an OUT given as - is written to standard\n"
      "output, as BMP.\n"},
     {"stamp",
      "korvel-cli stamp CARD... (-o OUT | --out-dir DIR) [--price N | --sold-out]\n"
-     "  [--colors used|palette] [--high I --low I] [--tag F] [--font F] [--so F]\n",
+     "  [--colors used|palette] [--high I --low I] [--tag F] [--font F] [--so F]\n"
+     "  [--max-pixels N]\n",
      "A CARD given as - is read from standard input (with -o only); an OUT given as - is written\n"
      "to standard output, as BMP, and the line \"CARD -> OUT ih:H il:L\" goes to standard error.\n"},
 };
@@ -69,12 +72,16 @@ std::string CommandUsage(const std::string& name) {
 
 int main(int argc, char** argv) {
   using namespace korvel::cli;
-  if (argc < 2) {
+  // UTF-8 arguments and standard streams on every system (on Windows from the wide command line,
+  // and Japanese text shown right on a console).
+  korvel::PrepareStandardStreams();
+  const std::vector<std::string> arguments = korvel::ProgramArguments(argc, argv);
+  if (arguments.size() < 2) {
     std::cerr << FullUsage();
     return kUsageError;
   }
-  const std::string command = argv[1];
-  const Args args(argv + 2, argv + argc);
+  const std::string command = arguments[1];
+  const Args args(arguments.begin() + 2, arguments.end());
   if (command == "--help" || command == "-h") {
     std::cout << FullUsage();
     return 0;
@@ -90,9 +97,10 @@ int main(int argc, char** argv) {
     ~Finalize() { korvel::FinalizeVxDIB(); }
   } finalize;
   try {
-    if (command == "info") return RunInfo(args);
-    if (command == "convert") return RunConvert(args);
-    if (command == "stamp") return RunStamp(args);
+    const Args options = TakePixelLimit(args);
+    if (command == "info") return RunInfo(options);
+    if (command == "convert") return RunConvert(options);
+    if (command == "stamp") return RunStamp(options);
     throw UsageError{"unknown command " + command};
   } catch (const HelpRequest&) {
     std::cout << CommandUsage(command);

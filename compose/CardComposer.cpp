@@ -1,9 +1,10 @@
-#include "CardComposer.h"
+#include "compose/CardComposer.h"
 
 #include <algorithm>
 
-#include "CardSize.h"
-#include "TagStamp.h"
+#include "compose/CardSize.h"
+#include "compose/TagStamp.h"
+#include "platform/WholeFile.h"
 
 namespace korvel {
 
@@ -117,6 +118,12 @@ bool TCardComposer::PickIndex(bool High, int Index) {
 }
 
 TIndexPair TCardComposer::Draw(TTagKind Kind, TColorMode Mode, std::int32_t Price) {
+  TTagImages afresh(FReadImage);
+  return Draw(Kind, Mode, Price, afresh);
+}
+
+TIndexPair TCardComposer::Draw(TTagKind Kind, TColorMode Mode, std::int32_t Price,
+                               TTagImages& Images) {
   const TIndexPair pair = PairOf(Mode);
   const int colors = CardColorCount();
   for (const int index : {pair.High, pair.Low})
@@ -125,12 +132,12 @@ TIndexPair TCardComposer::Draw(TTagKind Kind, TColorMode Mode, std::int32_t Pric
                       std::to_string(colors) + "-colour palette");
 
   // Every file is read before anything is stamped, the tag first as the stamps go.
-  const auto mask = ReadImage(Kind == TTagKind::Price ? FTagImagePath : FSOImagePath);
-  const auto font = Kind == TTagKind::Price ? ReadImage(FFontImagePath) : nullptr;
+  const TPixelReader& mask = Images.Get(Kind == TTagKind::Price ? FTagImagePath : FSOImagePath);
+  const TPixelReader* font = Kind == TTagKind::Price ? &Images.Get(FFontImagePath) : nullptr;
 
   TVxDIB stamped;
   stamped.Assign(&FOriginalDIB);
-  StampMask(stamped, *mask, pair.High, pair.Low);
+  StampMask(stamped, mask, pair.High, pair.Low);
   if (font) StampPriceDigits(stamped, *font, pair.High, pair.Low, Price);
   FResultDIB.Assign(&stamped);
   FResultTag = TStampedTag{Kind, Kind == TTagKind::Price ? std::clamp(Price, 0, kMaxPrice) : 0};
@@ -138,19 +145,18 @@ TIndexPair TCardComposer::Draw(TTagKind Kind, TColorMode Mode, std::int32_t Pric
 }
 
 void TCardComposer::SaveResult(const std::string& FileName) {
-  if (IsPngFileName(FileName)) {
-    SavePicture(FResultDIB, FileName);
-    return;
-  }
-  TVxDIB bmp;
-  ResultForBmp(bmp);  // encoded before the file is touched
-  bmp.SaveToFile(FileName);
+  const std::vector<std::uint8_t> bytes = ResultFileBytes(FileName);
+  WriteFileWhole(FileName, [&bytes](TStream& stream) { stream.WriteBuffer(bytes.data(), bytes.size()); });
 }
 
-void TCardComposer::SaveResultBmp(TStream& Stream) {
-  TVxDIB bmp;
-  ResultForBmp(bmp);
-  bmp.SaveToStream(Stream);
+std::vector<std::uint8_t> TCardComposer::ResultFileBytes(const std::string& FileName) {
+  // A BMP file keeps the card's own format; PictureFileBytes writes it as it stands.
+  TVxDIB picture;
+  if (IsPngFileName(FileName))
+    picture.Assign(&FResultDIB);
+  else
+    ResultForBmp(picture);
+  return PictureFileBytes(picture, FileName);
 }
 
 void TCardComposer::ResultForBmp(TVxDIB& Bmp) {

@@ -1,7 +1,10 @@
 // TCardComposer: the card the main window works on and everything it does to it, without the
 // window. The window loads a picture and hands it to AcceptImage, and shows what the results
 // say; Draw stamps FResultDIB; Undo hands back the unstamped picture; SaveResult writes the
-// stamped card in the card's own format.
+// stamped card in the card's own format. Its state changes only through these steps, so that what
+// it holds always belongs together: the three pairs are those of the accepted card, no pair
+// holds an index outside the card's colour table, and FResultDIB is FOriginalDIB as accepted or
+// as the last Draw stamped it.
 #pragma once
 
 #include <array>
@@ -9,11 +12,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+#include <utility>
 
-#include "IndexScan.h"
-#include "Picture.h"
-#include "PixelReader.h"
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
+#include "compose/IndexScan.h"
+#include "compose/PixelReader.h"
+#include "compose/TagImages.h"
+#include "formats/Picture.h"
 
 namespace korvel {
 
@@ -84,6 +90,36 @@ public:
   // name as its source. A file that cannot be read changes nothing.
   TAcceptResult LoadImage(const std::string& FileName, const TAcceptHooks& Hooks = {});
 
+  // The card as accepted and the card as stamped, read-only: every change goes through the
+  // steps above and below.
+  const TVxDIB& OriginalDIB() const { return FOriginalDIB; }
+  const TVxDIB& ResultDIB() const { return FResultDIB; }
+  // What the information line shows for the card: the source AcceptImage was given.
+  const std::string& SourceName() const { return FSourceName; }
+
+  // The three pairs of the accepted card (all 0 before the first one).
+  std::uint8_t UsedIndexHigh() const { return FUsedIndexHigh; }
+  std::uint8_t UsedIndexLow() const { return FUsedIndexLow; }
+  std::uint8_t PaletteIndexHigh() const { return FPaletteIndexHigh; }
+  std::uint8_t PaletteIndexLow() const { return FPaletteIndexLow; }
+  std::uint8_t PickedIndexHigh() const { return FPickedIndexHigh; }
+  std::uint8_t PickedIndexLow() const { return FPickedIndexLow; }
+
+  // The mask and font files Draw reads. Any path is taken: Draw reads and checks the file.
+  const std::string& TagImagePath() const { return FTagImagePath; }
+  const std::string& FontImagePath() const { return FFontImagePath; }
+  const std::string& SOImagePath() const { return FSOImagePath; }
+  void SetTagImagePath(const std::string& Path) { FTagImagePath = Path; }
+  void SetFontImagePath(const std::string& Path) { FFontImagePath = Path; }
+  void SetSOImagePath(const std::string& Path) { FSOImagePath = Path; }
+
+  // How mask and font files are read; the DIB library by default.
+  void SetImageReader(TImageReader Reader) { FReadImage = std::move(Reader); }
+  // Reads a mask or font file as Draw reads it (the window checks a chosen font's size with it).
+  std::unique_ptr<TPixelReader> ReadImage(const std::string& FileName) const {
+    return FReadImage(FileName);
+  }
+
   // Whether a card has been accepted.
   bool HasCard() const { return FHasCard; }
   // The number of palette entries of the accepted card (0 before the first one); no index at or
@@ -104,22 +140,30 @@ public:
   // and for a price tag the font, are read afresh and checked before anything is stamped, and
   // the stamp is made on a copy: an error leaves FResultDIB exactly as it was.
   TIndexPair Draw(TTagKind Kind, TColorMode Mode, std::int32_t Price);
+  // The same with the mask and font taken from Images, which reads each file once and keeps it
+  // (or the error reading it raised) for every later Draw: for stamping a batch of cards.
+  TIndexPair Draw(TTagKind Kind, TColorMode Mode, std::int32_t Price, TTagImages& Images);
   // The tag FResultDIB carries: none for a card as accepted, else the one of the last Draw
   // (Undo keeps it, as FResultDIB keeps its stamps).
   const std::optional<TStampedTag>& ResultTag() const { return FResultTag; }
 
   // The picture to show after Undo; FResultDIB keeps its stamps.
-  TVxDIB& Undo() { return FOriginalDIB; }
+  const TVxDIB& Undo() const { return FOriginalDIB; }
 
   // Writes FResultDIB whole or not at all: as PNG when the name ends in ".png" (SavePicture),
   // otherwise as BMP in the format the card came in: a run-length-encoded card is encoded again
   // (or, in the rare case that the stamped picture does not fit the encoding, written
   // uncompressed with the same bit count and palette).
   void SaveResult(const std::string& FileName);
-  // Writes FResultDIB to Stream as SaveResult writes a BMP file (for standard output).
-  void SaveResultBmp(TStream& Stream);
+  // The bytes SaveResult writes to FileName, encoded before any file is touched (for standard
+  // output, or for files written together, TWholeFileBatch).
+  std::vector<std::uint8_t> ResultFileBytes(const std::string& FileName);
   // The pixel format SaveResult writes a BMP file in.
   TVxPixelFormat CardFormat() const { return FCardFormat; }
+
+private:
+  // FResultDIB as SaveResult writes it to a BMP file: in the card's own format.
+  void ResultForBmp(TVxDIB& Bmp);
 
   TVxDIB FOriginalDIB;
   TVxDIB FResultDIB;
@@ -133,13 +177,7 @@ public:
   std::string FTagImagePath;
   std::string FFontImagePath;
   std::string FSOImagePath;
-
-  // How mask and font files are read; the DIB library by default.
-  TImageReader ReadImage = ReadBmpImage;
-
-private:
-  // FResultDIB as SaveResult writes it to a BMP file: in the card's own format.
-  void ResultForBmp(TVxDIB& Bmp);
+  TImageReader FReadImage = ReadBmpImage;
 
   bool FHasCard = false;
   std::optional<TStampedTag> FResultTag;

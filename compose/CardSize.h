@@ -15,4 +15,14 @@ inline constexpr int kMaxPrice = 99999;
 inline constexpr int kFontWidth = 110;
 inline constexpr int kFontHeight = 14;
 
+// The largest digit cell and the most rows a font may have; a larger font is refused before it
+// is stamped. Stamping therefore never reads a mask or font pixel outside the top-left
+// kStampSourceWidth x kStampSourceHeight, and mask and font files are read only that far.
+inline constexpr int kMaxFontCellWidth = 255;
+inline constexpr int kMaxFontRows = 255;
+inline constexpr int kStampSourceWidth = 10 * kMaxFontCellWidth;
+inline constexpr int kStampSourceHeight = kMaxFontRows;
+static_assert(kStampSourceWidth >= kCardWidth && kStampSourceHeight >= kCardHeight,
+              "masks are read as far as the card reaches");
+
 }  // namespace korvel

@@ -1,6 +1,6 @@
-#include "ImagePaths.h"
+#include "compose/ImagePaths.h"
 
-#include "ProgramFolders.h"
+#include "compose/ProgramFolders.h"
 
 namespace korvel {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
 namespace korvel {
 

@@ -1,6 +1,6 @@
-#include "IndexScan.h"
+#include "compose/IndexScan.h"
 
-#include "CardSize.h"
+#include "compose/CardSize.h"
 
 namespace korvel {
 

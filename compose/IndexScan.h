@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
 
 namespace korvel {
 

@@ -1,34 +1,33 @@
-#include "PixelReader.h"
+#include "compose/PixelReader.h"
+
+#include "compose/CardSize.h"
+#include "platform/Streams.h"
 
 namespace korvel {
 
 TDIBPixelReader::TDIBPixelReader(const std::string& FileName) {
-  FDIB.LoadFromFile(FileName);
-  Prepare();
+  TFileStream file(FileName, TFileMode::fmOpenRead);
+  Load(file);
 }
 
-TDIBPixelReader::TDIBPixelReader(TStream& Stream) {
-  FDIB.LoadFromStream(Stream);
-  Prepare();
-}
+TDIBPixelReader::TDIBPixelReader(TStream& Stream) { Load(Stream); }
 
-void TDIBPixelReader::Prepare() {
-  // Compressed pixels cannot be read one by one; decode them to the plain form of the same
-  // bit count.
-  switch (FDIB.GetPixelFormat()) {
-    case vxPf8BitRLE: FDIB.SetPixelFormat(vxPf8Bit); break;
-    case vxPf4BitRLE: FDIB.SetPixelFormat(vxPf4Bit); break;
-    default: break;
-  }
-  FWidth = FDIB.GetWidth();
-  FHeight = FDIB.GetHeight();
+void TDIBPixelReader::Load(TStream& Stream) {
+  const TPictureSize size = FDIB.LoadTopLeftFromStream(Stream, kStampSourceWidth, kStampSourceHeight);
+  // A file the library keeps as stored (no plain form of its compression) cannot be read pixel
+  // by pixel; GetPixelFormat refuses it here, as it refuses it for any reader.
+  FDIB.GetPixelFormat();
+  FWidth = size.Width;
+  FHeight = size.Height;
+  FPartWidth = FDIB.GetWidth();
+  FPartHeight = FDIB.GetHeight();
   FTrueColor = FDIB.GetBitCount() == 24;
   const int colors = FDIB.ColorCount();
   for (int i = 0; i < colors && i < kMaxColors; ++i) FPalette[i] = FDIB.GetColors(i);
 }
 
 TColor TDIBPixelReader::GetPixelColor(int X, int Y) const {
-  if (X < 0 || X >= FWidth || Y < 0 || Y >= FHeight) return 0;
+  if (X < 0 || X >= FPartWidth || Y < 0 || Y >= FPartHeight) return 0;
   const std::int32_t value = FDIB.GetPixels(X, Y);
   if (FTrueColor) return static_cast<TColor>(value);
   return value >= 0 && value < kMaxColors ? FPalette[value] : 0;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
 
 namespace korvel {
 
@@ -21,7 +21,10 @@ public:
 };
 
 // A BMP file read with the DIB library: every bit count the library reads (16- and 32-bit files
-// arrive as 24-bit), run-length-encoded files included, which are decoded once after loading.
+// arrive as 24-bit), run-length-encoded files included. Only the top-left part that stamping can
+// use (kStampSourceWidth x kStampSourceHeight) is read and decoded; pixels past it read as
+// black, and GetWidth and GetHeight give the file's own size. A small file that claims a huge
+// picture so costs no more than its own bytes.
 class TDIBPixelReader : public TPixelReader {
 public:
   explicit TDIBPixelReader(const std::string& FileName);
@@ -33,11 +36,13 @@ public:
   TColor GetPixelColor(int X, int Y) const override;
 
 private:
-  void Prepare();
+  void Load(TStream& Stream);
 
-  TVxDIB FDIB;
+  TVxDIB FDIB;  // the part read
   int FWidth = 0;
   int FHeight = 0;
+  int FPartWidth = 0;
+  int FPartHeight = 0;
   bool FTrueColor = false;
   // The valid palette entries; indices past them (which a hostile file can hold) read as black.
   TColor FPalette[kMaxColors] = {};

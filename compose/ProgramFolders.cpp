@@ -1,16 +1,22 @@
-#include "ProgramFolders.h"
+#include "compose/ProgramFolders.h"
 
+#ifdef _WIN32
+#include <io.h>
+#include <stdlib.h>
+#else
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
-#include "Errors.h"
 #include "KorvelConfig.h"
+#include "platform/Errors.h"
+#include "platform/SystemPaths.h"
 
 namespace korvel {
 
@@ -18,22 +24,43 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Windows takes both '/' and '\\' between names; a folder ending in either needs no other.
+#ifdef _WIN32
+constexpr const char* kSeparators = "/\\";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+
 std::string WithSeparator(std::string Folder) {
-  if (Folder.empty() || Folder.back() != '/') Folder += '/';
+  if (Folder.empty() || !std::strchr(kSeparators, Folder.back())) Folder += '/';
   return Folder;
 }
 
 // The folder part of Path, without the separator; "." for a bare name.
 std::string FolderOf(const std::string& Path) {
-  const auto separator = Path.rfind('/');
+  const auto separator = Path.find_last_of(kSeparators);
   if (separator == std::string::npos) return ".";
   return separator == 0 ? "/" : Path.substr(0, separator);
 }
 
 bool Exists(const std::string& Path) {
   std::error_code error;
-  return fs::exists(Path, error);
+  return fs::exists(PathFromUtf8(Path), error);
 }
+
+#ifdef _WIN32
+
+// A variable of the environment as UTF-8, "" when unset.
+std::string Environment(const wchar_t* Name) {
+  const wchar_t* value = ::_wgetenv(Name);
+  return value ? Utf8FromWide(value) : std::string();
+}
+
+bool IsWritableFolder(const std::string& Folder) { return ::_waccess(WideFromUtf8(Folder).c_str(), 2) == 0; }
+
+int MakeFolder(const fs::path& Folder) { return ::_wmkdir(Folder.c_str()) == 0 ? 0 : errno; }
+
+#else
 
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -41,13 +68,19 @@ std::string HomeFolder() {
   return "";
 }
 
+bool IsWritableFolder(const std::string& Folder) { return ::access(Folder.c_str(), W_OK) == 0; }
+
+int MakeFolder(const fs::path& Folder) { return ::mkdir(Folder.c_str(), 0700) == 0 ? 0 : errno; }
+
+#endif
+
 // Makes Folder and its missing parents; errno of the first failure, 0 on success.
 int MakeFolders(const fs::path& Folder) {
   std::error_code ignored;
   if (Folder.empty() || fs::is_directory(Folder, ignored)) return 0;
   if (Folder.has_parent_path() && Folder.parent_path() != Folder)
     if (const int error = MakeFolders(Folder.parent_path())) return error;
-  if (::mkdir(Folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  if (const int error = MakeFolder(Folder); error != 0 && error != EEXIST) return error;
   return 0;
 }
 
@@ -60,15 +93,20 @@ TSettingsPlace ChooseSettingsPlace(const TProgramFolderFacts& Facts) {
 }
 
 std::string InstalledDataFolder(const std::string& ProgramFolder) {
-  const fs::path folder = ProgramFolder.empty() ? fs::path(".") : fs::path(ProgramFolder);
-  return WithSeparator((folder / KORVEL_DATA_DIR_FROM_BIN).lexically_normal().string());
+  const fs::path folder = ProgramFolder.empty() ? fs::path(".") : PathFromUtf8(ProgramFolder);
+  return WithSeparator(Utf8FromPath((folder / KORVEL_DATA_DIR_FROM_BIN).lexically_normal()));
 }
 
 std::string UserSettingsFolder() {
+#ifdef _WIN32
+  // The user's roaming application data, where Windows programs keep their settings.
+  return WithSeparator(Environment(L"APPDATA")) + "korvel/";
+#else
   // The base-directory convention ignores a relative XDG_CONFIG_HOME.
   const char* config = std::getenv("XDG_CONFIG_HOME");
   const std::string base = config && config[0] == '/' ? config : HomeFolder() + "/.config";
   return WithSeparator(base) + "korvel/";
+#endif
 }
 
 std::string SettingsFilePath(const std::string& PortableFile) {
@@ -76,8 +114,9 @@ std::string SettingsFilePath(const std::string& PortableFile) {
   std::error_code error;
   TProgramFolderFacts facts;
   facts.HoldsSettingsFile = Exists(PortableFile);
-  facts.Installed = fs::is_directory(InstalledDataFolder(WithSeparator(folder)), error);
-  facts.Writable = ::access(folder.c_str(), W_OK) == 0;
+  facts.Installed =
+      fs::is_directory(PathFromUtf8(InstalledDataFolder(WithSeparator(folder))), error);
+  facts.Writable = IsWritableFolder(folder);
   return ChooseSettingsPlace(facts) == TSettingsPlace::BesideProgram
              ? PortableFile
              : UserSettingsFolder() + kSettingsFileName;
@@ -85,7 +124,7 @@ std::string SettingsFilePath(const std::string& PortableFile) {
 
 void MakeSettingsFolder(const std::string& SettingsFile) {
   const std::string folder = FolderOf(SettingsFile);
-  if (const int error = MakeFolders(fs::path(folder)))
+  if (const int error = MakeFolders(PathFromUtf8(folder)))
     throw EFCreateError("Cannot create folder \"" + folder + "\". " + std::strerror(error));
 }
 

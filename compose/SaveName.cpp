@@ -1,6 +1,6 @@
-#include "SaveName.h"
+#include "compose/SaveName.h"
 
-#include "Picture.h"
+#include "formats/Picture.h"
 
 namespace korvel {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "CardComposer.h"
+#include "compose/CardComposer.h"
 
 namespace korvel {
 

@@ -1,6 +1,6 @@
-#include "TagStamp.h"
+#include "compose/TagStamp.h"
 
-#include "CardSize.h"
+#include "compose/CardSize.h"
 
 namespace korvel {
 
@@ -18,7 +18,8 @@ void StampPriceDigits(TVxDIB& Card, const TPixelReader& Font, std::uint8_t High,
                       std::int32_t Price) {
   const int w = Font.GetWidth() / 10;
   const int rows = Font.GetHeight();
-  if (w <= 0 || rows <= 0 || rows > 255) throw EInvalidGraphic(kInvalidFontText);
+  if (w <= 0 || w > kMaxFontCellWidth || rows <= 0 || rows > kMaxFontRows)
+    throw EInvalidGraphic(kInvalidFontText);
 
   std::int32_t price = Price > kMaxPrice ? kMaxPrice : Price < 0 ? 0 : Price;
   // Card positions are kept as plain integers: a font too wide or too tall for the card then

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "PixelReader.h"
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
+#include "compose/PixelReader.h"
 
 namespace korvel {
 
@@ -21,8 +21,9 @@ void StampMask(TVxDIB& Card, const TPixelReader& Mask, std::uint8_t High, std::u
 // Writes Price, clamped to 0..99999, right-aligned with its units cell starting at column 51 and
 // every cell starting on row 78, without leading zeros (0 writes one glyph). The font holds the
 // digits 0 to 9 in ten cells of width (font width div 10). A font without a usable cell (narrower
-// than 10 pixels) or with more than 255 rows raises EInvalidGraphic
-// "DrawPriceDigits: Invalid Font Image Size" before anything is painted.
+// than 10 pixels), with cells wider than 255 pixels or with more than 255 rows raises
+// EInvalidGraphic "DrawPriceDigits: Invalid Font Image Size" before anything is painted: such a
+// font cannot fit the card, and stamping stays within a few hundred thousand pixels.
 void StampPriceDigits(TVxDIB& Card, const TPixelReader& Font, std::uint8_t High, std::uint8_t Low,
                       std::int32_t Price);
 

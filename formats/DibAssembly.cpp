@@ -1,9 +1,9 @@
-#include "DibAssembly.h"
+#include "formats/DibAssembly.h"
 
 #include <cstring>
 
-#include "Errors.h"
-#include "Streams.h"
+#include "platform/Errors.h"
+#include "platform/Streams.h"
 
 namespace korvel {
 

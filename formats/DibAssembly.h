@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
 
 namespace korvel {
 

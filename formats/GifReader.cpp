@@ -7,8 +7,9 @@
 #include <cstring>
 #include <memory>
 
-#include "DibAssembly.h"
-#include "PictureCodecs.h"
+#include "VxDIB/VxLibrary.h"
+#include "formats/DibAssembly.h"
+#include "formats/PictureCodecs.h"
 
 namespace korvel {
 
@@ -67,6 +68,7 @@ public:
     const int screenWidth = gif_->SWidth, screenHeight = gif_->SHeight;
     if (const std::string problem = PictureSizeProblem(screenWidth, screenHeight); !problem.empty())
       Fail(problem);
+    CheckVxDIBPixelLimit(screenWidth, screenHeight, "ReadGif");
 
     if (!NextImage()) Fail("the file holds no picture");
     const GifImageDesc frame = gif_->Image;

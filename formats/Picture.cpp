@@ -1,15 +1,15 @@
 // Choosing the reader by content, reading whole files for the PNG and GIF decoders, and choosing
 // the writer by name.
-#include "Picture.h"
+#include "formats/Picture.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "Errors.h"
-#include "PictureCodecs.h"
-#include "Streams.h"
-#include "WholeFile.h"
+#include "formats/PictureCodecs.h"
+#include "platform/Errors.h"
+#include "platform/Streams.h"
+#include "platform/WholeFile.h"
 
 namespace korvel {
 
@@ -81,6 +81,13 @@ bool IsPngFileName(const std::string& FileName) {
   return std::equal(FileName.end() - kLength, FileName.end(), kSuffix, [](char a, char b) {
     return std::tolower(static_cast<unsigned char>(a)) == b;
   });
+}
+
+std::vector<std::uint8_t> PictureFileBytes(TVxDIB& Dib, const std::string& FileName) {
+  if (IsPngFileName(FileName)) return EncodePng(Dib, FileName);
+  TMemoryStream stream;
+  Dib.SaveToStream(stream);
+  return std::move(stream.Data());
 }
 
 void SavePicture(TVxDIB& Dib, const std::string& FileName) {

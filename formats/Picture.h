@@ -11,8 +11,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
 
 namespace korvel {
 
@@ -45,6 +46,9 @@ TPictureFormat LoadPicture(TVxDIB& Dib, TStream& Stream, const std::string& Sour
 
 // Whether SavePicture writes FileName as PNG: its name ends in ".png", in any case.
 bool IsPngFileName(const std::string& FileName);
+
+// The bytes SavePicture writes to FileName (for standard output, or files written together).
+std::vector<std::uint8_t> PictureFileBytes(TVxDIB& Dib, const std::string& FileName);
 
 // Writes Dib to FileName, whole or not at all: PNG when IsPngFileName, else BMP as
 // TVxDIB::SaveToFile writes it. A 1-, 4- or 8-bit picture becomes an indexed PNG of the same bit

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Picture.h"
+#include "formats/Picture.h"
 
 namespace korvel {
 
@@ -22,7 +22,9 @@ static_assert(kMaxPicturePixels * 6 < INT32_MAX, "rows of 24-bit pixels plus pad
 inline constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{1} << 30;
 
 // Decode the whole PNG or GIF file File into Dib, or raise EInvalidGraphic
-// "Cannot read PNG file \"SourceName\": REASON" (GIF alike). Dib changes only on success.
+// "Cannot read PNG file \"SourceName\": REASON" (GIF alike). A picture within the size above but
+// beyond the library's pixel limit raises its EVxDIBPixelLimit (routine "ReadPng" or "ReadGif")
+// before any pixel memory is taken. Dib changes only on success.
 TPictureFormat ReadPng(TVxDIB& Dib, std::span<const std::uint8_t> File,
                        const std::string& SourceName);
 TPictureFormat ReadGif(TVxDIB& Dib, std::span<const std::uint8_t> File,

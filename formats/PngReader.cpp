@@ -7,9 +7,10 @@
 #include <limits>
 #include <memory>
 
-#include "DibAssembly.h"
-#include "Errors.h"
-#include "PictureCodecs.h"
+#include "VxDIB/VxLibrary.h"
+#include "formats/DibAssembly.h"
+#include "formats/PictureCodecs.h"
+#include "platform/Errors.h"
 
 namespace korvel {
 
@@ -140,6 +141,7 @@ private:
     width_ = ihdr_.width;
     height_ = ihdr_.height;
     if (const std::string problem = PictureSizeProblem(width_, height_); !problem.empty()) Fail(problem);
+    CheckVxDIBPixelLimit(width_, height_, "ReadPng");
     layout_ = LayoutOf(ihdr_);
     storedRowBytes_ = (width_ * layout_.storedBitCount + 7) / 8;
     if (height_ * (1 + storedRowBytes_) >

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "Errors.h"
-#include "PictureCodecs.h"
+#include "formats/PictureCodecs.h"
+#include "platform/Errors.h"
 
 namespace korvel {
 

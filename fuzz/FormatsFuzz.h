@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <span>
 
-#include "Errors.h"
-#include "PictureCodecs.h"
-#include "Streams.h"
+#include "VxDIB/VxDIBErrors.h"
+#include "formats/PictureCodecs.h"
+#include "platform/Errors.h"
+#include "platform/Streams.h"
 
 namespace korvel::fuzz {
 
@@ -25,6 +26,8 @@ inline int ReadWriteRead(Reader read, const std::uint8_t* data, std::size_t size
   try {
     read(dib, std::span<const std::uint8_t>(data, size), "fuzz");
   } catch (const EInvalidGraphic&) {
+    return 0;
+  } catch (const EVxDIBPixelLimit&) {
     return 0;
   }
   // Corners and a diagonal keep the walk cheap on large pictures.

@@ -3,42 +3,37 @@
 // Input: byte 0 and bit 0 of byte 1 give the width (1..512), the low 6 bits of byte 2 the height
 // (1..64);
 // bit 7 of byte 1 makes the picture top-down. Bit 6 of byte 1 chooses what the rest is:
-// - clear: a run-length stream. It is decoded; a decoded picture is encoded again, and when
-//   that fits, decoded once more and compared pixel by pixel.
+// - clear: a run-length stream. It is decoded, whole and as a top-left part that must agree
+//   with the whole; a decoded picture is encoded again, and when that fits, decoded once more
+//   and compared pixel by pixel.
 // - set: plain pixel bytes, repeated to fill the picture, which is encoded and decoded back.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "VxConvert.h"
-#include "VxDIBErrors.h"
-#include "VxStorage.h"
+#include "VxDIB/VxConvert.h"
+#include "VxDIB/VxDIBErrors.h"
+#include "VxDIB/VxStorage.h"
+#include "tests/records/DIBRecord.h"
 
 namespace korvel::fuzz {
 
 using Routine = void (*)(const TDIBInfos&, TDIBInfos&, bool);
 
-struct Owned {
-  TDIBInfos infos{};
-  ~Owned() {
-    if (infos.Bits) ReleaseMemory(infos.FMOHandle, infos.Bits, false);
-  }
-};
+// A record that gives back the pixel memory a routine put into it.
+using Owned = test::DIBRecord;
 
-inline TDIBInfos Header(int width, int height, int bitCount, std::uint32_t compression) {
-  TDIBInfos infos{};
-  BITMAPINFOHEADER& h = infos.Header;
-  h.biSize = 40;
-  h.biWidth = width;
-  h.biHeight = height;
-  h.biPlanes = 1;
-  h.biBitCount = static_cast<std::uint16_t>(bitCount);
-  h.biCompression = compression;
-  h.biClrUsed = bitCount == 8 ? 256 : 16;
-  return infos;
+inline test::DIBRecordSpec Spec(int width, int height, int bitCount, std::uint32_t compression) {
+  return {.width = width,
+          .height = height,
+          .bitCount = bitCount,
+          .compression = compression,
+          .clrUsed = bitCount == 8 ? 256u : 16u};
 }
 
 // Pixels of two plain pictures agree as shown (pad nibbles of odd 4-bit rows are not pixels).
@@ -87,23 +82,36 @@ inline int Run(const std::uint8_t* data, std::size_t size, int bitCount, Routine
     const auto stride = static_cast<std::size_t>(RowStride(width, bitCount));
     std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(height));
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = rest[i % rest.size()];
-    TDIBInfos plain = Header(width, signedHeight, bitCount, BI_RGB);
-    plain.Bits = pixels.data();
-    plain.BitsSize = static_cast<std::int32_t>(pixels.size());
-    RoundTrip(plain, width, height, bitCount, encode, decode);
+    const test::DIBRecord plain(Spec(width, signedHeight, bitCount, BI_RGB), std::move(pixels));
+    RoundTrip(plain.infos, width, height, bitCount, encode, decode);
     return 0;
   }
 
-  TDIBInfos stream = Header(width, signedHeight, bitCount, bitCount == 8 ? BI_RLE8 : BI_RLE4);
-  std::vector<std::uint8_t> copy = rest;
-  stream.Bits = copy.empty() ? nullptr : copy.data();
-  stream.BitsSize = static_cast<std::int32_t>(copy.size());
+  const test::DIBRecord streamRecord(
+      Spec(width, signedHeight, bitCount, bitCount == 8 ? BI_RLE8 : BI_RLE4), rest);
+  const TDIBInfos& stream = streamRecord.infos;
   Owned plain;
+  // The top-left part the bytes choose, decoded on its own: the same error as the whole picture,
+  // or the same pixels as that part of it.
+  const int partWidth = 1 + data[2] * 7 % width;
+  const int partHeight = 1 + data[0] % height;
+  Owned part;
+  std::string partError;
+  try {
+    DecodeRLETopLeft(stream, part.infos, false, partWidth, partHeight);
+  } catch (const EVxDIBInvalidDIB& e) {
+    partError = e.what();
+  }
   try {
     decode(stream, plain.infos, false);
-  } catch (const EVxDIBInvalidDIB&) {
+  } catch (const EVxDIBInvalidDIB& e) {
+    if (partError != e.what()) std::abort();
     return 0;
   }
+  if (!partError.empty() || part.infos.Header.biWidth != partWidth ||
+      part.infos.Header.biHeight != (signedHeight < 0 ? -partHeight : partHeight))
+    std::abort();
+  ComparePixels(plain.infos, part.infos, partWidth, partHeight, bitCount);
   RoundTrip(plain.infos, width, height, bitCount, encode, decode);
   return 0;
 }

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Clipboard.h"
-#include "RasterCanvas.h"
-#include "Streams.h"
-#include "VxDIB.h"
-#include "VxDraw.h"
+#include "VxDIB/VxDIB.h"
+#include "VxDIB/VxDraw.h"
+#include "platform/Clipboard.h"
+#include "platform/RasterCanvas.h"
+#include "platform/Streams.h"
 
 using namespace korvel;
 

@@ -9,17 +9,20 @@
 // makes the pixels (bits 0-1: 0 raw values, 1 runs, 2 and 3 a few colours, their number 1 + bits
 // 2-6; bit 7 takes the mono colour from the data rather than from the first pixel). For the
 // decoders the rest is the run-length stream itself.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
-#include "ReferenceHalftone.h"
-#include "ReferenceOutcome.h"
-#include "ReferenceRLE.h"
-#include "ReferenceReduce.h"
-#include "VxConvert.h"
+#include "VxDIB/VxConvert.h"
+#include "tests/records/DIBRecord.h"
+#include "tests/reference/ReferenceHalftone.h"
+#include "tests/reference/ReferenceOutcome.h"
+#include "tests/reference/ReferenceRLE.h"
+#include "tests/reference/ReferenceReduce.h"
 
 using namespace korvel;
 
@@ -60,53 +63,37 @@ private:
   std::size_t at_ = 0;
 };
 
-// A source picture over a buffer of exactly its size, so that a read past it shows.
-struct Source {
-  Bytes bits;
-  TDIBInfos infos{};
-};
-
-void SetHeader(Source& s, int width, int height, int bitCount, std::uint32_t compression) {
-  BITMAPINFOHEADER& h = s.infos.Header;
-  h.biSize = 40;
-  h.biWidth = width;
-  h.biHeight = height;
-  h.biPlanes = 1;
-  h.biBitCount = static_cast<std::uint16_t>(bitCount);
-  h.biCompression = compression;
-  h.biXPelsPerMeter = h.biYPelsPerMeter = kDefaultPelsPerMeter;
-  h.biClrUsed = bitCount <= 8 ? 1u << bitCount : 0;
-  h.biClrImportant = 7;
-}
-
-void Attach(Source& s) {
-  s.infos.Bits = s.bits.empty() ? nullptr : s.bits.data();
-  s.infos.BitsSize = static_cast<std::int32_t>(s.bits.size());
+// A source picture's header: the picture is over a buffer of exactly its size, so that a read
+// past it shows.
+test::DIBRecordSpec SourceSpec(int width, int height, int bitCount, std::uint32_t compression) {
+  return {.width = width,
+          .height = height,
+          .bitCount = bitCount,
+          .compression = compression,
+          .clrImportant = 7,
+          .padding = 0xFF};
 }
 
 // A plain picture made from the input: its colour table, then its pixels; padding bytes and
 // unused low bits are 0xFF, which no routine may read as pixels.
-Source MakePicture(int width, int height, int bitCount, std::uint8_t how, Cycle& in) {
-  Source s;
-  SetHeader(s, width, height, bitCount, BI_RGB);
+test::DIBRecord MakePicture(int width, int height, int bitCount, std::uint8_t how, Cycle& in) {
   const int mode = how & 3;
   const int few = 1 + (how >> 2 & 31);
   std::vector<std::uint32_t> colours;  // blue, green, red in bits 0-7, 8-15, 16-23
   for (int i = 0; i < (mode >= 2 ? few : 0); ++i)
     colours.push_back(in.Next3());
+  RGBQUAD table[kColorTableEntries];
   for (int i = 0; i < kColorTableEntries; ++i) {
     const std::uint32_t c = mode >= 2 ? colours[static_cast<std::size_t>(i % few)]
                                       : in.Next3();
-    s.infos.ColorTable[i] = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
-                             static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(i)};
+    table[i] = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(i)};
   }
 
-  const std::int64_t rows = height < 0 ? -static_cast<std::int64_t>(height) : height;
-  const std::int64_t stride = RowStride(width, bitCount);
-  s.bits.assign(static_cast<std::size_t>(stride * rows), 0xFF);
   const std::uint32_t mask = bitCount == 24 ? 0xFFFFFF : (1u << bitCount) - 1;
   int runLeft = 0;
   std::uint32_t value = 0;
+  // A pixel's value: an index, or blue, green, red in bits 0-7, 8-15, 16-23.
   auto nextValue = [&]() -> std::uint32_t {
     if (mode == 1) {  // runs of 1..64 pixels of one value
       if (runLeft == 0) {
@@ -122,31 +109,17 @@ Source MakePicture(int width, int height, int bitCount, std::uint8_t how, Cycle&
     }
     return (bitCount == 24 ? in.Next3() : in.Next()) & mask;
   };
-  for (std::int64_t k = 0; k < rows; ++k) {
-    std::uint8_t* row = s.bits.data() + k * stride;
-    for (std::int64_t x = 0; x < width; ++x) {
-      const std::uint32_t v = nextValue();
-      switch (bitCount) {
-        case 1:
-          row[x / 8] = static_cast<std::uint8_t>((row[x / 8] & ~(0x80 >> x % 8)) |
-                                                 (v << (7 - x % 8)));
-          break;
-        case 4:
-          row[x / 2] = static_cast<std::uint8_t>(x % 2 ? (row[x / 2] & 0xF0) | v
-                                                       : (row[x / 2] & 0x0F) | v << 4);
-          break;
-        case 8:
-          row[x] = static_cast<std::uint8_t>(v);
-          break;
-        default:
-          row[3 * x] = static_cast<std::uint8_t>(v);
-          row[3 * x + 1] = static_cast<std::uint8_t>(v >> 8);
-          row[3 * x + 2] = static_cast<std::uint8_t>(v >> 16);
-          break;
-      }
-    }
-  }
-  Attach(s);
+  // Pixels are drawn from the input row by row in storage order; a 24-bit value's bytes are
+  // stored in the order they were read.
+  test::DIBRecord s(SourceSpec(width, height, bitCount, BI_RGB),
+                    [&](std::int32_t, std::int64_t) -> std::uint32_t {
+                      const std::uint32_t v = nextValue();
+                      if (bitCount != 24) return v;
+                      return ColorValue(static_cast<std::uint8_t>(v >> 16),
+                                        static_cast<std::uint8_t>(v >> 8),
+                                        static_cast<std::uint8_t>(v));
+                    });
+  std::copy(std::begin(table), std::end(table), s.infos.ColorTable);
   return s;
 }
 
@@ -193,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case kLow4:
     case kHigh8:
     case kHigh4: {
-      const Source s = MakePicture(width, height, 24, how, in);
+      const test::DIBRecord s = MakePicture(width, height, 24, how, in);
       const int depth = request == kLow8 || request == kHigh8 ? 8 : 4;
       const bool low = request == kLow8 || request == kLow4;
       const reference::Reduction model =
@@ -206,14 +179,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case kMerge: {
-      const Source s = MakePicture(width, height, 8, how, in);
+      const test::DIBRecord s = MakePicture(width, height, 8, how, in);
       Check(reference::ReductionResult(s.infos, reference::Merge8To4(s.infos), 4),
             reduce(Convert8BitRGBTo4BitRGB, s.infos), request);
       break;
     }
     case kHalftone:
     case kHalftoneBW: {
-      const Source s = MakePicture(width, height, halftoneDepth, how, in);
+      const test::DIBRecord s = MakePicture(width, height, halftoneDepth, how, in);
       if (request == kHalftone)
         Check(reference::HalftoneColour(s.infos), convert(ConvertToHalfTone, s.infos), request);
       else
@@ -223,13 +196,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case kToOneBit: {
       const int bits = halftoneDepth == 1 ? 24 : halftoneDepth;
-      const Source s = MakePicture(width, height, bits, how, in);
+      const test::DIBRecord s = MakePicture(width, height, bits, how, in);
       // The first pixel's colour, so that matches happen, or one from the data.
       const std::uint32_t given = in.Next3();
       TColor mono = ColorValue(static_cast<std::uint8_t>(given), static_cast<std::uint8_t>(given >> 8),
                                static_cast<std::uint8_t>(given >> 16));
       if (!(how & 0x80)) {
-        const std::uint8_t* p = s.bits.data();
+        const std::uint8_t* p = s.infos.Bits;
         const std::uint32_t v = bits == 24 ? p[0] | p[1] << 8 | p[2] << 16
                                 : bits == 8 ? p[0]
                                             : p[0] >> 4;
@@ -251,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case kEncode8:
     case kEncode4: {
       const int bits = request == kEncode8 ? 8 : 4;
-      const Source s = MakePicture(width, height, bits, how, in);
+      const test::DIBRecord s = MakePicture(width, height, bits, how, in);
       Check(reference::EncodeRLE(s.infos),
             convert(bits == 8 ? Convert8BitRGBTo8BitRLE : Convert4BitRGBTo4BitRLE, s.infos),
             request);
@@ -259,11 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     default: {
       const int bits = request == kDecode8 ? 8 : 4;
-      Source s;
-      SetHeader(s, width, height, bits, bits == 8 ? BI_RLE8 : BI_RLE4);
-      s.bits.assign(data + 5, data + size);
-      s.infos.Header.biSizeImage = static_cast<std::uint32_t>(s.bits.size());
-      Attach(s);
+      const test::DIBRecord s(SourceSpec(width, height, bits, bits == 8 ? BI_RLE8 : BI_RLE4),
+                              Bytes(data + 5, data + size));
       Check(reference::DecodeRLE(s.infos),
             convert(bits == 8 ? Convert8BitRLETo8BitRGB : Convert4BitRLETo4BitRGB, s.infos),
             request);

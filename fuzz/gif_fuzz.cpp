@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "FormatsFuzz.h"
+#include "fuzz/FormatsFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return korvel::fuzz::ReadWriteRead(korvel::ReadGif, data, size);

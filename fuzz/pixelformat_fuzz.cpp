@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Streams.h"
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
+#include "platform/Streams.h"
 
 using namespace korvel;
 

@@ -1,5 +1,5 @@
 // RLE4 decoder on arbitrary streams, and encode/decode round trips (see RleFuzz.h).
-#include "RleFuzz.h"
+#include "fuzz/RleFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return korvel::fuzz::Run(data, size, 4, korvel::Convert4BitRGBTo4BitRLE,

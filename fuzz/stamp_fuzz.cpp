@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "CardComposer.h"
-#include "Errors.h"
-#include "Streams.h"
+#include "compose/CardComposer.h"
+#include "platform/Errors.h"
+#include "platform/Streams.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ std::unique_ptr<korvel::TPixelReader> ReadBytes(const std::vector<std::uint8_t>&
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> bytes(data, data + size);
   korvel::TCardComposer composer;
-  composer.ReadImage = [&bytes](const std::string&) { return ReadBytes(bytes); };
+  const auto readBytes = [&bytes](const std::string&) { return ReadBytes(bytes); };
+  composer.SetImageReader(readBytes);
   try {
     korvel::TMemoryStream stream(bytes);
     korvel::TVxDIB loaded;
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Also as masks on a card of its own, whatever the bytes were as a card.
   try {
     korvel::TCardComposer card;
-    card.ReadImage = composer.ReadImage;
+    card.SetImageReader(readBytes);
     korvel::TVxDIB blank;
     blank.SetBitCount(8);
     blank.SetWidth(74);

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "Graphics.h"
+#include "platform/Graphics.h"
 
 namespace korvel {
 

@@ -1,6 +1,6 @@
-#include "Clipboard.h"
+#include "platform/Clipboard.h"
 
-#include "Palette.h"
+#include "platform/Palette.h"
 
 namespace korvel {
 

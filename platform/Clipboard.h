@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <map>
 
-#include "Graphics.h"
-#include "Memory.h"
+#include "platform/Graphics.h"
+#include "platform/Memory.h"
 
 namespace korvel {
 

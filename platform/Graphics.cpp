@@ -1,12 +1,12 @@
-#include "Graphics.h"
+#include "platform/Graphics.h"
 
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
-#include "Errors.h"
-#include "Streams.h"
-#include "WholeFile.h"
+#include "platform/Errors.h"
+#include "platform/Streams.h"
+#include "platform/WholeFile.h"
 
 namespace korvel {
 

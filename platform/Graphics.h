@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "Memory.h"
+#include "platform/Memory.h"
 
 namespace korvel {
 

@@ -15,25 +15,30 @@
 #include <variant>
 #include <vector>
 
-#include "Memory.h"
-#include "Palette.h"
+#include "platform/Memory.h"
+#include "platform/Palette.h"
 
 namespace korvel::handles {
 
+// native is the system's own object where the platform layer uses one (Windows: the HPALETTE,
+// the file-mapping HANDLE, the HGLOBAL), else nullptr.
 struct PaletteObject {
-  std::vector<TPaletteEntry> entries;
+  std::vector<TPaletteEntry> entries;  // the POSIX palette's entries; Windows asks the HPALETTE
+  void* native = nullptr;
 };
 
 struct FileMappingObject {
   std::size_t size;
   void* memory;  // zero-filled, size bytes (at least one byte is allocated)
   bool mapped;   // a view is mapped; the memory then stays until it is unmapped
+  void* native = nullptr;  // Windows: memory is the mapped view, nullptr while none is
 };
 
 struct GlobalBlockObject {
   std::size_t size;
   void* memory;  // zero-filled, size bytes (at least one byte is allocated)
   int locks;
+  void* native = nullptr;  // Windows: memory is nullptr, the block is locked through native
 };
 
 using Object = std::variant<PaletteObject, FileMappingObject, GlobalBlockObject>;

@@ -1,11 +1,12 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <vector>
 
-#include "WholeFile.h"
+#include "platform/SystemPaths.h"
+#include "platform/WholeFile.h"
 
 namespace korvel {
 
@@ -20,7 +21,7 @@ struct Line {
 
 std::vector<Line> ReadLines(const std::string& fileName) {
   std::vector<Line> lines;
-  std::ifstream in(fileName, std::ios::binary);
+  std::ifstream in(PathFromUtf8(fileName), std::ios::binary);
   if (!in) return lines;
   std::string data;
   try {

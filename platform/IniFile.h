@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Errors.h"
+#include "platform/Errors.h"
 
 namespace korvel {
 

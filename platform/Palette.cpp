@@ -1,10 +1,10 @@
-#include "Palette.h"
+#include "platform/Palette.h"
 
 #include <algorithm>
 #include <new>
 #include <vector>
 
-#include "HandleTable.h"
+#include "platform/HandleTable.h"
 
 namespace korvel {
 

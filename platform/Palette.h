@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Memory.h"
+#include "platform/Memory.h"
 
 namespace korvel {
 

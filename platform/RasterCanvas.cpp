@@ -1,4 +1,4 @@
-#include "RasterCanvas.h"
+#include "platform/RasterCanvas.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
 namespace korvel {
 

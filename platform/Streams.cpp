@@ -1,14 +1,13 @@
-#include "Streams.h"
+#include "platform/Streams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "Errors.h"
+#include "platform/Errors.h"
+#include "platform/SystemFiles.h"
 
 namespace korvel {
 
@@ -67,12 +66,20 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 
 // --- TFileStream ---
 
+namespace {
+
+// Bytes moved by one read or write call: Windows takes an unsigned int count.
+constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+unsigned ChunkOf(std::size_t count) { return static_cast<unsigned>(std::min(count, kMaxChunk)); }
+
+}  // namespace
+
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) {
   if (mode == TFileMode::fmOpenRead) {
-    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = system::OpenFile(fileName, O_RDONLY | O_CLOEXEC);
     if (fd_ >= 0) {
-      struct stat st {};
-      if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+      bool directory = false;
+      if (system::FileSize(fd_, &directory) >= 0 && directory) {
         ::close(fd_);
         fd_ = -1;
         errno = EISDIR;
@@ -81,7 +88,7 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) {
     if (fd_ < 0)
       throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
   } else {
-    fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd_ = system::OpenFile(fileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0)
       throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
   }
@@ -95,7 +102,7 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
   auto* out = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::read(fd_, out + done, count - done);
+    const auto n = ::read(fd_, out + done, ChunkOf(count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
@@ -107,7 +114,7 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
   const auto* in = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::write(fd_, in + done, count - done);
+    const auto n = ::write(fd_, in + done, ChunkOf(count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // A write that moves nothing without an error has no errno to tell; call it EIO.
@@ -120,7 +127,7 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 }
 
 int TFileStream::Sync() {
-  return ::fsync(fd_) == 0 ? 0 : errno;
+  return system::SyncFile(fd_);
 }
 
 int TFileStream::Close() {
@@ -135,15 +142,14 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
   const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                      : origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                         : SEEK_END;
-  const off_t pos = ::lseek(fd_, offset, whence);
+  const std::int64_t pos = system::SeekFile(fd_, offset, whence);
   if (pos < 0) throw EReadError(kReadErrorText);
   return pos;
 }
 
 std::int64_t TFileStream::Size() {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) return TStream::Size();
-  return st.st_size;
+  const std::int64_t size = system::FileSize(fd_);
+  return size >= 0 ? size : TStream::Size();
 }
 
 }  // namespace korvel

@@ -1,17 +1,18 @@
-#include "WholeFile.h"
+#include "platform/WholeFile.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <vector>
 
-#include "Errors.h"
+#include "platform/Errors.h"
 
 namespace korvel {
 
@@ -115,11 +116,14 @@ void SyncFolder(const std::string& target) {
   ::close(fd);
 }
 
-}  // namespace
+// How a file's content is written before it is put in place.
+enum class TFlush { Now, Later };
 
-void WriteFileWhole(const std::string& FileName, const std::function<void(TStream&)>& Write) {
-  if (FileName.empty()) RaiseCreateError(FileName, ENOENT);
-  const std::string target = FollowLinks(FileName);
+// Writes FileName's content: into a new temporary file beside the file it finally names, whose
+// name is returned, or, for a device or a pipe, straight into it ("" is returned). With
+// TFlush::Now the temporary is flushed to the disk before it is closed.
+std::string WriteTemporary(const std::string& FileName, const std::string& target,
+                           const std::function<void(TStream&)>& write, TFlush flush) {
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
 
@@ -128,9 +132,9 @@ void WriteFileWhole(const std::string& FileName, const std::function<void(TStrea
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) RaiseCreateError(FileName, errno);
     TFileStream stream(fd);
-    WriteContent(FileName, stream, Write);
+    WriteContent(FileName, stream, write);
     if (const int error = stream.Close()) RaiseWriteError(FileName, error);
-    return;
+    return std::string();
   }
 
   std::string temporaryName;
@@ -142,12 +146,100 @@ void WriteFileWhole(const std::string& FileName, const std::function<void(TStrea
   if (exists && S_ISREG(st.st_mode) && ::fchmod(fd, st.st_mode & 07777) != 0)
     RaiseCreateError(FileName, errno);
 
-  WriteContent(FileName, stream, Write);
-  if (const int error = stream.Sync()) RaiseWriteError(FileName, error);
+  WriteContent(FileName, stream, write);
+  if (flush == TFlush::Now)
+    if (const int error = stream.Sync()) RaiseWriteError(FileName, error);
   if (const int error = stream.Close()) RaiseWriteError(FileName, error);
+  temporary.Commit();
+  return temporaryName;
+}
+
+// Puts a written temporary in place of its target; the temporary is gone either way.
+void RenameInPlace(const std::string& FileName, const std::string& temporaryName,
+                   const std::string& target) {
+  TemporaryFile temporary(temporaryName);
   if (::rename(temporaryName.c_str(), target.c_str()) != 0) RaiseCreateError(FileName, errno);
   temporary.Commit();
+}
+
+std::string CheckedTarget(const std::string& FileName) {
+  if (FileName.empty()) RaiseCreateError(FileName, ENOENT);
+  return FollowLinks(FileName);
+}
+
+}  // namespace
+
+void WriteFileWhole(const std::string& FileName, const std::function<void(TStream&)>& Write) {
+  const std::string target = CheckedTarget(FileName);
+  const std::string temporaryName = WriteTemporary(FileName, target, Write, TFlush::Now);
+  if (temporaryName.empty()) return;
+  RenameInPlace(FileName, temporaryName, target);
   SyncFolder(target);
+}
+
+// --- TWholeFileBatch ---
+
+TWholeFileBatch::~TWholeFileBatch() {
+  for (const TPendingFile& file : FPending)
+    if (!file.Temporary.empty()) ::unlink(file.Temporary.c_str());
+}
+
+void TWholeFileBatch::Write(const std::string& FileName,
+                            const std::function<void(TStream&)>& Write) {
+  const std::string target = CheckedTarget(FileName);
+  FPending.reserve(FPending.size() + 1);  // so that a written temporary is never lost
+  FPending.push_back({FileName, target, WriteTemporary(FileName, target, Write, TFlush::Later)});
+}
+
+std::vector<std::exception_ptr> TWholeFileBatch::Commit() {
+  std::vector<TPendingFile> files;
+  files.swap(FPending);
+  std::vector<std::exception_ptr> results(files.size());
+
+  // One flush of each file system the temporaries are on; a flush that fails fails its files.
+  std::vector<std::pair<dev_t, int>> flushed;  // device, and the errno of its flush (0: done)
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const TPendingFile& file = files[i];
+    if (file.Temporary.empty()) continue;
+    struct stat st {};
+    int error = ::stat(file.Temporary.c_str(), &st) == 0 ? -1 : errno;
+    if (error == -1) {
+      const auto known = std::find_if(flushed.begin(), flushed.end(),
+                                      [&](const auto& entry) { return entry.first == st.st_dev; });
+      if (known != flushed.end()) {
+        error = known->second;
+      } else {
+        const int fd = ::open(file.Temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        error = fd < 0 ? errno : (files.size() == 1 ? ::fsync(fd) : ::syncfs(fd)) == 0 ? 0 : errno;
+        if (fd >= 0) ::close(fd);
+        flushed.emplace_back(st.st_dev, error);
+      }
+    }
+    if (error != 0) {
+      ::unlink(file.Temporary.c_str());
+      try {
+        RaiseWriteError(file.FileName, error);
+      } catch (...) {
+        results[i] = std::current_exception();
+      }
+    }
+  }
+
+  std::vector<std::string> folders;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const TPendingFile& file = files[i];
+    if (file.Temporary.empty() || results[i]) continue;
+    try {
+      RenameInPlace(file.FileName, file.Temporary, file.Target);
+      const std::string folder = FolderOf(file.Target);
+      if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+        folders.push_back(folder);
+    } catch (...) {
+      results[i] = std::current_exception();
+    }
+  }
+  for (const std::string& folder : folders) SyncFolder(folder);
+  return results;
 }
 
 void IgnoreFileSizeSignal() {

@@ -2,10 +2,12 @@
 // A full disk or a file-size limit must never leave a cut-off file where a good one was.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "Streams.h"
+#include "platform/Streams.h"
 
 namespace korvel {
 
@@ -24,6 +26,38 @@ namespace korvel {
 //   it cannot be renamed over the target   EFCreateError "Cannot create file \"FileName\". REASON"
 // Any other exception from Write passes through unchanged. No failure leaves the temporary file.
 void WriteFileWhole(const std::string& FileName, const std::function<void(TStream&)>& Write);
+
+// Many files written whole, made durable together. Flushing each file to the disk on its own
+// costs a journal commit per file, which dominates a batch of small files; a batch flushes once.
+//
+// Write puts a file's content into a new temporary file beside its target, as WriteFileWhole
+// does, and raises the same errors there; the target is not touched yet. Commit then flushes
+// every file written since the last Commit to the disk at once, renames each over its target in
+// the order written, and makes the renames durable once per folder. A file whose rename fails
+// keeps its old target and gets its error (as WriteFileWhole raises it) in the result; the
+// others are in place. Temporary files not committed are removed when the batch is destroyed.
+// A target that is a device or a pipe is written at once, as WriteFileWhole writes it.
+class TWholeFileBatch {
+public:
+  TWholeFileBatch() = default;
+  ~TWholeFileBatch();
+  TWholeFileBatch(const TWholeFileBatch&) = delete;
+  TWholeFileBatch& operator=(const TWholeFileBatch&) = delete;
+
+  void Write(const std::string& FileName, const std::function<void(TStream&)>& Write);
+  // One entry per file written since the last Commit, in order: null, or the rename's error.
+  std::vector<std::exception_ptr> Commit();
+  // Files written and not yet committed.
+  std::size_t Pending() const { return FPending.size(); }
+
+private:
+  struct TPendingFile {
+    std::string FileName;   // as the caller gave it, for messages
+    std::string Target;     // the file finally replaced
+    std::string Temporary;  // "" for a target written in place
+  };
+  std::vector<TPendingFile> FPending;
+};
 
 // A process that writes beyond its file-size limit (RLIMIT_FSIZE) is ended by SIGXFSZ unless it
 // ignores the signal; ignored, the write fails with "File too large" and is reported like any

@@ -1,9 +1,9 @@
-#include "BmpBuilder.h"
+#include "tests/BmpBuilder.h"
 
 #include <fstream>
 #include <iterator>
 
-#include "Streams.h"
+#include "platform/Streams.h"
 
 namespace korvel::test {
 
@@ -79,9 +79,13 @@ void LoadBytes(TVxDIB& dib, const Bytes& bytes) {
   dib.LoadFromStream(stream);
 }
 
-Bytes SaveBytes(TVxDIB& dib) {
+Bytes SaveBytes(const TVxDIB& dib) {
+  // Saved from a picture of its own that shares dib's storage, so that a read-only picture can
+  // be saved too.
+  TVxDIB shared;
+  shared.Assign(const_cast<TVxDIB*>(&dib));
   TMemoryStream stream;
-  dib.SaveToStream(stream);
+  shared.SaveToStream(stream);
   return stream.Data();
 }
 

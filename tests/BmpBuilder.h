@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
 
 namespace korvel::test {
 
@@ -48,7 +48,7 @@ Bytes MakeRows(int rows, int stride, F fill) {
 }
 
 void LoadBytes(TVxDIB& dib, const Bytes& bytes);
-Bytes SaveBytes(TVxDIB& dib);
+Bytes SaveBytes(const TVxDIB& dib);
 Bytes ReadFile(const std::string& path);
 
 }  // namespace korvel::test

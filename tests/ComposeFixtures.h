@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "PixelReader.h"
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
+#include "compose/PixelReader.h"
 
 namespace korvel::test {
 

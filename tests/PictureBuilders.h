@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
 
 namespace korvel::test {
 

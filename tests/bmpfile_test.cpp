@@ -7,10 +7,10 @@
 #include <climits>
 #include <filesystem>
 
-#include "BmpBuilder.h"
-#include "Memory.h"
-#include "Streams.h"
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
+#include "platform/Memory.h"
+#include "platform/Streams.h"
+#include "tests/BmpBuilder.h"
 
 namespace korvel {
 namespace {
@@ -288,7 +288,8 @@ std::vector<Refusal> Refusals() {
       "TVxInternalDIB.LoadFromStream: Bitmap is too Large");
   add("core width 0", [](BmpSpec& s) { s.headerSize = 12; s.width = 0; s.colors.resize(768); },
       "TVxInternalDIB.LoadFromStream: Invalid Width or Height");
-  add("huge claim, tiny file", [](BmpSpec& s) { s.width = 20000; s.height = 20000; }, nullptr);
+  // Within the default pixel limit, which refuses larger claims before this check.
+  add("huge claim, tiny file", [](BmpSpec& s) { s.width = 16000; s.height = 16000; }, nullptr);
   add("truncated pixels", [](BmpSpec& s) { s.pixels.resize(7000); }, nullptr);
   add("truncated colour table", [](BmpSpec& s) { s.colors.resize(100); s.pixels.clear(); }, nullptr);
   // Skipping past the end of the data is a seek, not a read: the header's checks come first.

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "BmpBuilder.h"
-#include "CardComposer.h"
-#include "ComposeFixtures.h"
-#include "Picture.h"
-#include "PictureBuilders.h"
+#include "compose/CardComposer.h"
+#include "formats/Picture.h"
+#include "tests/BmpBuilder.h"
+#include "tests/ComposeFixtures.h"
+#include "tests/PictureBuilders.h"
 
 namespace korvel {
 namespace {
@@ -37,9 +37,9 @@ class CardPictures : public ::testing::Test {
 protected:
   CardPictures() : folder_("card-pictures") {
     for (TCardComposer* c : {&composer_, &twin_}) {
-      c->FTagImagePath = kData + "tag00.bmp";
-      c->FFontImagePath = kData + "font00.bmp";
-      c->FSOImagePath = kData + "so00.bmp";
+      c->SetTagImagePath(kData + "tag00.bmp");
+      c->SetFontImagePath(kData + "font00.bmp");
+      c->SetSOImagePath(kData + "so00.bmp");
     }
   }
 
@@ -86,12 +86,12 @@ TEST_F(CardPictures, PngAndGifCardsAreTakenAsTheirBmpTwins) {
     EXPECT_EQ(t.FormatText, c.twinText) << c.name;
     EXPECT_EQ(r.LoadedFormat, t.LoadedFormat) << c.name;
     EXPECT_EQ(r.AnyColorAvailable, t.AnyColorAvailable) << c.name;
-    EXPECT_EQ(composer_.FSourceName, path);
-    EXPECT_EQ(test::SaveBytes(composer_.FOriginalDIB), test::SaveBytes(twin_.FOriginalDIB)) << c.name;
-    EXPECT_EQ(IndexPairText(composer_.FUsedIndexHigh, composer_.FUsedIndexLow),
-              IndexPairText(twin_.FUsedIndexHigh, twin_.FUsedIndexLow)) << c.name;
-    EXPECT_EQ(IndexPairText(composer_.FPaletteIndexHigh, composer_.FPaletteIndexLow),
-              IndexPairText(twin_.FPaletteIndexHigh, twin_.FPaletteIndexLow)) << c.name;
+    EXPECT_EQ(composer_.SourceName(), path);
+    EXPECT_EQ(test::SaveBytes(composer_.OriginalDIB()), test::SaveBytes(twin_.OriginalDIB())) << c.name;
+    EXPECT_EQ(IndexPairText(composer_.UsedIndexHigh(), composer_.UsedIndexLow()),
+              IndexPairText(twin_.UsedIndexHigh(), twin_.UsedIndexLow())) << c.name;
+    EXPECT_EQ(IndexPairText(composer_.PaletteIndexHigh(), composer_.PaletteIndexLow()),
+              IndexPairText(twin_.PaletteIndexHigh(), twin_.PaletteIndexLow())) << c.name;
   }
 }
 
@@ -100,7 +100,7 @@ TEST_F(CardPictures, WrongSizeIsRefusedAsForABmpAndKeepsTheCard) {
   MakeCard(card, 8);
   const std::string good = Write("good.png", test::BuildPng(test::PngSpecOf(card)));
   ASSERT_TRUE(composer_.LoadImage(good).Accepted);
-  const PictureBytes held = test::SaveBytes(composer_.FResultDIB);
+  const PictureBytes held = test::SaveBytes(composer_.ResultDIB());
 
   TVxDIB wide, short_;
   test::MakePicture(wide, 8, {0xFFFFFF}, [](int, int) { return 0; }, 75, 94);
@@ -112,8 +112,8 @@ TEST_F(CardPictures, WrongSizeIsRefusedAsForABmpAndKeepsTheCard) {
     EXPECT_FALSE(r.Accepted) << path;
     EXPECT_EQ(r.Message, kNotCardSizeText) << path;
     EXPECT_FALSE(shown) << path;
-    EXPECT_EQ(composer_.FSourceName, good);
-    EXPECT_EQ(test::SaveBytes(composer_.FResultDIB), held);
+    EXPECT_EQ(composer_.SourceName(), good);
+    EXPECT_EQ(test::SaveBytes(composer_.ResultDIB()), held);
   }
 }
 
@@ -130,7 +130,7 @@ TEST_F(CardPictures, SaveResultWritesPngForAPngNameAndKeepsBmpAsItWas) {
   composer_.SaveResult(File("out.bmp"));
   TVxDIB png, bmp;
   EXPECT_EQ(LoadPicture(png, File("out.PNG")).Kind, TPictureKind::Png);
-  EXPECT_EQ(test::SaveBytes(png), test::SaveBytes(composer_.FResultDIB));
+  EXPECT_EQ(test::SaveBytes(png), test::SaveBytes(composer_.ResultDIB()));
   bmp.LoadFromFile(File("out.bmp"));
   EXPECT_EQ(bmp.GetPixelFormat(), vxPf8BitRLE);
 }
@@ -171,8 +171,8 @@ TEST_F(CliPictures, StampsAPngCardToPngOrBmpByTheOutputName) {
   const std::string png = Write("card.png", test::BuildPng(test::PngSpecOf(card)));
   ASSERT_TRUE(composer_.LoadImage(png).Accepted);
   composer_.Draw(TTagKind::Price, TColorMode::Used, 1280);
-  const PictureBytes expected = test::SaveBytes(composer_.FResultDIB);
-  const std::string pair = IndexPairText(composer_.FUsedIndexHigh, composer_.FUsedIndexLow);
+  const PictureBytes expected = test::SaveBytes(composer_.ResultDIB());
+  const std::string pair = IndexPairText(composer_.UsedIndexHigh(), composer_.UsedIndexLow());
 
   for (const char* name : {"out.png", "out.bmp"}) {
     const CliRun r = Run({"stamp", png, "-o", File(name), "--price", "1280", "--tag", kData + "tag00.bmp",

@@ -12,8 +12,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "ComposeFixtures.h"
 #include "KorvelConfig.h"
+#include "tests/BmpBuilder.h"
+#include "tests/ComposeFixtures.h"
 
 namespace korvel {
 namespace {
@@ -272,6 +273,81 @@ TEST_F(CliCommandLineTest, TerminalsAreRefusedForPictures) {
     EXPECT_LE(shown, 0) << what << ": " << std::string(buffer, shown > 0 ? shown : 0);
   }
   EXPECT_FALSE(fs::exists(File("o.bmp")));
+}
+
+// --max-pixels N sets the picture library's pixel limit for any command, among its options.
+TEST_F(CliCommandLineTest, MaxPixelsTakesAPositiveIntegerForEveryCommand) {
+  const std::string card = kData + "samples/card8.bmp";  // 74 x 94 = 6956 pixels
+  const std::string limitText = "--max-pixels takes an integer from 1 to 9223372036854775807";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // the start of standard error
+  };
+  const std::string refused = "korvel-cli: " + card +
+                              ": TVxInternalDIB.LoadFromStream: Picture of 74 x 94 pixels exceeds "
+                              "the limit of 6955 pixels\n";
+  const Case cases[] = {
+      {{"info", card, "--max-pixels", "6956"}, 0, ""},
+      {{"info", "--max-pixels", "06956", card}, 0, ""},
+      {{"info", card, "--max-pixels", "9223372036854775807"}, 0, ""},
+      {{"info", card, "--max-pixels", "6955"}, 1, refused},
+      {{"info", card, "--max-pixels", "1", "--max-pixels", "6956"}, 0, ""},  // the last counts
+      {{"convert", card, "-o", File("o.bmp"), "--max-pixels", "6955"}, 1, refused},
+      {{"stamp", card, "-o", File("o.bmp"), "--max-pixels", "6955"}, 1, refused},
+      {{"info", card, "--max-pixels", "0"}, 2, "korvel-cli: " + limitText},
+      {{"info", card, "--max-pixels", "-5"}, 2, "korvel-cli: " + limitText},
+      {{"info", card, "--max-pixels", "+5"}, 2, "korvel-cli: " + limitText},
+      {{"info", card, "--max-pixels", " 5"}, 2, "korvel-cli: " + limitText},
+      {{"info", card, "--max-pixels", "5x"}, 2, "korvel-cli: " + limitText},
+      {{"info", card, "--max-pixels", "1e6"}, 2, "korvel-cli: " + limitText},
+      {{"info", card, "--max-pixels", ""}, 2, "korvel-cli: " + limitText},
+      {{"info", card, "--max-pixels", "9223372036854775808"}, 2, "korvel-cli: " + limitText},
+      {{"convert", card, "-o", File("o.bmp"), "--max-pixels"}, 2, "korvel-cli: --max-pixels needs a value"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.args);
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << what;
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find("usage:"), std::string::npos) << what;
+    }
+    if (c.status == 0) {
+      EXPECT_EQ(r.err, "") << what;
+    }
+  }
+  EXPECT_FALSE(fs::exists(File("o.bmp")));
+}
+
+// A file of a few hundred bytes claiming 14681930 x 94 pixels is refused by the default limit
+// before anything is decoded or written.
+TEST_F(CliCommandLineTest, ConvertRefusesAHugeClaimAndWritesNothing) {
+  test::BmpSpec s;
+  s.width = 14681930;
+  s.height = 94;
+  s.compression = BI_RLE8;
+  s.clrUsed = 2;
+  s.colors = test::GreyishQuads(2);
+  for (int r = 0; r < 94; ++r) s.pixels.insert(s.pixels.end(), {255, 1, 0, 0});
+  s.pixels.insert(s.pixels.end(), {0, 1});
+  s.sizeImage = static_cast<std::uint32_t>(s.pixels.size());
+  const test::Bytes bytes = test::BuildBmp(s);
+  std::ofstream(File("huge.bmp"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  for (const char* format : {"8bit-rle", "8bit"}) {
+    const RunResult r = Run({"convert", File("huge.bmp"), "-o", File("out.bmp"), "--format", format});
+    EXPECT_EQ(r.status, 1) << format;
+    EXPECT_EQ(r.err, "korvel-cli: " + File("huge.bmp") +
+                         ": TVxInternalDIB.LoadFromStream: Picture of 14681930 x 94 pixels exceeds "
+                         "the limit of 268435456 pixels\n");
+    EXPECT_EQ(r.out, "");
+  }
+  // No output and no temporary file beside it.
+  for (const auto& entry : fs::directory_iterator(File("")))
+    EXPECT_TRUE(entry.path().filename() == "huge.bmp" || entry.path().filename() == "stdout" ||
+                entry.path().filename() == "stderr")
+        << entry.path();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "BmpBuilder.h"
+#include "tests/BmpBuilder.h"
 
 namespace korvel {
 namespace {

@@ -7,11 +7,12 @@
 #include <iterator>
 #include <set>
 
-#include "BmpBuilder.h"
-#include "CardComposer.h"
-#include "ComposeFixtures.h"
-#include "ImagePaths.h"
-#include "ProgramFolders.h"
+#include "compose/CardComposer.h"
+#include "compose/ImagePaths.h"
+#include "compose/ProgramFolders.h"
+#include "compose/TagStamp.h"
+#include "tests/BmpBuilder.h"
+#include "tests/ComposeFixtures.h"
 
 namespace korvel {
 namespace {
@@ -55,12 +56,12 @@ protected:
   // What the window would make of card with the default masks of data/.
   test::Bytes Expected(const std::string& card, TTagKind kind, TColorMode mode, std::int32_t price) {
     TCardComposer composer;
-    composer.FTagImagePath = kData + "tag00.bmp";
-    composer.FFontImagePath = kData + "font00.bmp";
-    composer.FSOImagePath = kData + "so00.bmp";
+    composer.SetTagImagePath(kData + "tag00.bmp");
+    composer.SetFontImagePath(kData + "font00.bmp");
+    composer.SetSOImagePath(kData + "so00.bmp");
     EXPECT_TRUE(composer.LoadImage(card).Accepted);
     composer.Draw(kind, mode, price);
-    return test::SaveBytes(composer.FResultDIB);
+    return test::SaveBytes(composer.ResultDIB());
   }
 
   std::vector<std::string> Masks() const {
@@ -85,7 +86,7 @@ TEST_F(CliStampTest, StampsABatchAsTheWindowWould) {
     TCardComposer composer;
     composer.LoadImage(card);
     expectedOut += card + " -> " + out + "/" + name + " " +
-                   IndexPairText(composer.FUsedIndexHigh, composer.FUsedIndexLow) + "\n";
+                   IndexPairText(composer.UsedIndexHigh(), composer.UsedIndexLow()) + "\n";
     EXPECT_EQ(test::ReadFile(out + "/" + name), Expected(card, TTagKind::Price, TColorMode::Used, 1280))
         << name;
   }
@@ -107,7 +108,7 @@ TEST_F(CliStampTest, ColourModesSoldOutAndExplicitIndices) {
   RunResult r = run({"--colors", "palette", "--sold-out"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, card + " -> " + File("o.bmp") + " " +
-                       IndexPairText(composer.FPaletteIndexHigh, composer.FPaletteIndexLow) + "\n");
+                       IndexPairText(composer.PaletteIndexHigh(), composer.PaletteIndexLow()) + "\n");
   EXPECT_EQ(test::ReadFile(File("o.bmp")), Expected(card, TTagKind::SoldOut, TColorMode::Palette, 0));
 
   r = run({"--high", "9", "--low", "3", "--price", "-20"});
@@ -175,6 +176,35 @@ TEST_F(CliStampTest, UnreadableMaskAndUnwritableOutputNameTheFile) {
   EXPECT_EQ(r.err.rfind("korvel-cli: " + File("plain/out") + ": Cannot create folder \"" +
                             File("plain/out") + "\". ", 0), 0u) << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+TEST_F(CliStampTest, AMaskOrFontThatCannotBeReadFailsEveryCardOfTheBatch) {
+  TVxDIB narrow;
+  test::MakePicture(narrow, 24, {}, [](int, int) { return 0x0000FF; }, 9, 14);
+  narrow.SaveToFile(File("narrow.bmp"));
+  const std::string out = File("out");
+  const std::string card4 = kData + "samples/card4.bmp", card8 = kData + "samples/card8.bmp";
+  const std::string missing = File("nothing.bmp");
+  const struct {
+    std::string tag, font, named, message;
+  } cases[] = {
+      {missing, kData + "font00.bmp", missing,
+       "Cannot open file \"" + missing + "\". No such file or directory"},
+      {kData + "tag00.bmp", File("narrow.bmp"), File("narrow.bmp"), kInvalidFontText},
+  };
+  for (const auto& c : cases) {
+    // A card that fails before it is stamped is reported as itself, before and after the first
+    // card that reads the bad file.
+    const RunResult r = Run({card4, File("small.bmp"), card8, "--out-dir", out, "--tag", c.tag,
+                             "--font", c.font});
+    EXPECT_EQ(r.status, 1);
+    const std::string line = "korvel-cli: " + c.named + ": " + c.message + "\n";
+    EXPECT_EQ(r.err, line + "korvel-cli: " + File("small.bmp") + ": Cannot open file \"" +
+                         File("small.bmp") + "\". No such file or directory\n" + line);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(out + "/card4.bmp"));
+    EXPECT_FALSE(fs::exists(out + "/card8.bmp"));
+  }
 }
 
 TEST_F(CliStampTest, MaskPathsComeFromFlagsThenSettingsThenTheProgramsFolder) {
@@ -331,6 +361,44 @@ TEST_F(CliStampTest, UsageErrors) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_FALSE(fs::exists(File("o.bmp")));
+}
+
+// A run-length-encoded mask of a few hundred bytes whose rows are stripes of red and green over
+// their first 30 pixels, claiming width pixels per row.
+void WriteStripedRleMask(const std::string& path, int width) {
+  test::BmpSpec s;
+  s.width = width;
+  s.height = 94;
+  s.compression = BI_RLE8;
+  s.clrUsed = 3;
+  for (const auto& q : {test::Quad(0, 0, 0), test::Quad(0, 0, 255), test::Quad(0, 255, 0)})
+    s.colors.insert(s.colors.end(), q.begin(), q.end());
+  for (int r = 0; r < 94; ++r) s.pixels.insert(s.pixels.end(), {30, static_cast<std::uint8_t>(1 + r % 2), 0, 0});
+  s.pixels.insert(s.pixels.end(), {0, 1});
+  s.sizeImage = static_cast<std::uint32_t>(s.pixels.size());
+  const test::Bytes bytes = test::BuildBmp(s);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Only the part of a mask the card covers is read: a mask claiming 14681930 x 94 pixels stamps
+// what its 74-pixel twin stamps, under a limit of a megapixel that the whole would exceed.
+TEST_F(CliStampTest, AMaskClaimingAHugePictureIsReadOnlyAsFarAsTheCard) {
+  WriteStripedRleMask(File("huge.bmp"), 14681930);
+  WriteStripedRleMask(File("twin.bmp"), 74);
+  ASSERT_LT(fs::file_size(File("huge.bmp")), 2048u);
+  const std::string card = kData + "samples/card8.bmp";
+  std::vector<std::string> args = Masks();
+  for (const char* mask : {"huge.bmp", "twin.bmp"}) {
+    args[1] = File(mask);
+    std::vector<std::string> command = {card, "-o", File(std::string("out-") + mask), "--max-pixels", "1048576"};
+    command.insert(command.end(), args.begin(), args.end());
+    const RunResult r = Run(command);
+    EXPECT_EQ(r.status, 0) << mask << ": " << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(test::ReadFile(File("out-huge.bmp")), test::ReadFile(File("out-twin.bmp")));
+  EXPECT_NE(test::ReadFile(File("out-huge.bmp")), test::ReadFile(card));
 }
 
 }  // namespace

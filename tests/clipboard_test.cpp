@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "BmpBuilder.h"
-#include "Clipboard.h"
-#include "Memory.h"
-#include "Palette.h"
-#include "VxDIB.h"
-#include "VxLibrary.h"
+#include "VxDIB/VxDIB.h"
+#include "VxDIB/VxLibrary.h"
+#include "platform/Clipboard.h"
+#include "platform/Memory.h"
+#include "platform/Palette.h"
+#include "tests/BmpBuilder.h"
 
 namespace korvel {
 namespace {

@@ -2,9 +2,9 @@
 // promises the stamping relies on.
 #include <gtest/gtest.h>
 
-#include "BmpBuilder.h"
-#include "CardComposer.h"
-#include "DataImages.h"
+#include "compose/CardComposer.h"
+#include "tests/BmpBuilder.h"
+#include "tools/DataImages.h"
 
 namespace korvel {
 namespace {
@@ -63,7 +63,7 @@ TEST(DataImages, SampleCardsAreAccepted) {
     const TAcceptResult r = composer.LoadImage(DataPath(c.name));
     ASSERT_TRUE(r.Accepted) << c.name;
     EXPECT_EQ(r.LoadedFormat, c.format) << c.name;
-    EXPECT_NE(composer.FUsedIndexHigh, composer.FUsedIndexLow) << c.name;
+    EXPECT_NE(composer.UsedIndexHigh(), composer.UsedIndexLow()) << c.name;
   }
 }
 

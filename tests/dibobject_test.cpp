@@ -5,11 +5,11 @@
 #include <cstring>
 #include <functional>
 
-#include "BmpBuilder.h"
-#include "Clipboard.h"
-#include "Memory.h"
-#include "Streams.h"
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
+#include "platform/Clipboard.h"
+#include "platform/Memory.h"
+#include "platform/Streams.h"
+#include "tests/BmpBuilder.h"
 
 namespace korvel {
 namespace {

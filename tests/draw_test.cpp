@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "BmpBuilder.h"
-#include "Clipboard.h"
-#include "Memory.h"
-#include "Palette.h"
-#include "RasterCanvas.h"
-#include "VxDIB.h"
-#include "VxDraw.h"
-#include "VxHalftone.h"
+#include "VxDIB/VxDIB.h"
+#include "VxDIB/VxDraw.h"
+#include "VxDIB/VxHalftone.h"
+#include "platform/Clipboard.h"
+#include "platform/Memory.h"
+#include "platform/Palette.h"
+#include "platform/RasterCanvas.h"
+#include "tests/BmpBuilder.h"
 
 namespace korvel {
 namespace {
@@ -333,6 +333,25 @@ TEST(DIBDraw, HalftoneModesWithAnEmptyRectangleDrawAndCreateNothing) {
       EXPECT_EQ(LiveMemory().heapBlocks, memory.heapBlocks);
       EXPECT_EQ(LivePalettes(), palettes);
     }
+  }
+}
+
+TEST(DIBDraw, HalftonesOfAPictureWithColourCountZeroUseItsFullTable) {
+  // A colour count of 0 on a palette picture means the full table, in every way of drawing it:
+  // a pure-red entry is drawn red, not black, directly and through the colour halftone.
+  TVxDIB dib;
+  LoadBytes(dib, test::BuildBmp(Indexed8(2, 2, {0, 0, 0, 0})));
+  const TColor red = ColorValue(255, 0, 0);
+  ASSERT_EQ(dib.GetColors(0), red);
+  dib.SetPalette(0);  // the count becomes 0; the table stays as it was
+  ASSERT_EQ(dib.ColorCount(), 0);
+  for (const std::uint8_t mode : {0, 1}) {
+    SCOPED_TRACE(int(mode));
+    dib.HalftoneMode = mode;
+    TMemoryCanvas canvas(2, 2, 0);
+    dib.Draw(canvas, {0, 0, 2, 2});
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) EXPECT_EQ(canvas.Pixel(x, y), red) << x << "," << y;
   }
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "ConvertFixture.h"
-#include "VxConvert.h"
-#include "VxDIBErrors.h"
+#include "VxDIB/VxConvert.h"
+#include "VxDIB/VxDIBErrors.h"
+#include "tests/ConvertFixture.h"
 
 namespace korvel::test {
 namespace {

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "VxExtended.h"
+#include "VxDIB/VxExtended.h"
 
 namespace korvel {
 namespace {

@@ -6,13 +6,14 @@
 #include <fstream>
 #include <functional>
 
-#include "BmpBuilder.h"
-#include "ComposeFixtures.h"
-#include "Errors.h"
-#include "Picture.h"
-#include "PictureBuilders.h"
-#include "PictureCodecs.h"
-#include "Streams.h"
+#include "VxDIB/VxLibrary.h"
+#include "formats/Picture.h"
+#include "formats/PictureCodecs.h"
+#include "platform/Errors.h"
+#include "platform/Streams.h"
+#include "tests/BmpBuilder.h"
+#include "tests/ComposeFixtures.h"
+#include "tests/PictureBuilders.h"
 
 namespace korvel {
 namespace {
@@ -484,6 +485,39 @@ TEST(PictureRead, EveryCutOffFileIsRefusedCleanly) {
       }
       ASSERT_EQ(test::SaveBytes(dib), before) << c.kind << " " << n << " bytes";
     }
+  }
+}
+
+// The library's pixel limit refuses PNG and GIF pictures before their pixels are decoded.
+TEST(PictureRead, ThePixelLimitRefusesBeforeDecoding) {
+  PngSpec png;
+  png.width = 9;
+  png.height = 10;
+  png.palette = Triples(5);
+  png.samples = IndexSamples(9, 10, 5);
+  GifFrame frame;
+  frame.width = 9;
+  frame.height = 10;
+  frame.pixels = IndexBytes(9, 10, 5);
+  GifSpec gif;
+  gif.width = 9;
+  gif.height = 10;
+  gif.globalTable = Triples(8);
+  gif.frames = {frame};
+  const struct {
+    const char* routine;
+    PictureBytes file;
+  } cases[] = {{"ReadPng", BuildPng(png)}, {"ReadGif", BuildGif(gif)}};
+  for (const auto& c : cases) {
+    TVxDIB dib;
+    const PictureBytes before = test::SaveBytes(dib);
+    SetVxDIBPixelLimit(89);
+    const std::string message = MessageOf<EVxDIBPixelLimit>([&] { LoadBytes(dib, c.file); });
+    EXPECT_EQ(message, std::string(c.routine) + ": Picture of 9 x 10 pixels exceeds the limit of 89 pixels");
+    EXPECT_EQ(test::SaveBytes(dib), before) << c.routine;
+    SetVxDIBPixelLimit(90);
+    EXPECT_NO_THROW(LoadBytes(dib, c.file)) << c.routine;
+    SetVxDIBPixelLimit(kDefaultVxDIBPixelLimit);
   }
 }
 

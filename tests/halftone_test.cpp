@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "ConvertFixture.h"
-#include "ReferenceHalftone.h"
-#include "VxConvert.h"
-#include "VxDIBErrors.h"
-#include "VxHalftone.h"
+#include "VxDIB/VxConvert.h"
+#include "VxDIB/VxDIBErrors.h"
+#include "VxDIB/VxHalftone.h"
+#include "tests/ConvertFixture.h"
+#include "tests/reference/ReferenceHalftone.h"
 
 namespace korvel::test {
 namespace {
@@ -187,7 +187,7 @@ TEST(ToOneBit, WrongSourceIsRefusedWithTheRoutinesMessage) {
   }
 }
 
-TEST(HalfTone, CompressedOrOddBitCountSourceIsAnInternalFault) {
+TEST(HalfTone, CompressedOrOddBitCountSourceIsRefusedWithTheRoutinesMessage) {
   struct Case {
     HalftoneRoutine routine;
     int bits;
@@ -212,8 +212,8 @@ TEST(HalfTone, CompressedOrOddBitCountSourceIsAnInternalFault) {
     try {
       c.routine(source.infos, result.infos, false);
       ADD_FAILURE() << "no error";
-    } catch (const EAssertionFailed& error) {
-      EXPECT_EQ(error.Message().rfind(std::string(c.text) + " (", 0), 0u) << error.Message();
+    } catch (const EVxDIBBadDIBType& error) {
+      EXPECT_EQ(error.Message(), c.text);
     }
     EXPECT_EQ(AllocationSeam::Count(), 0);
     EXPECT_EQ(result.infos.Bits, nullptr);

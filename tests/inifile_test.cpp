@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
 namespace korvel {
 namespace {
@@ -148,12 +148,14 @@ TEST_F(IniFileTest, FailedWriteRaisesAndLeavesTheFile) {
     EXPECT_EQ(e.Message(), "Unable to write to " + missingFolder.FileName());
   }
 
+#ifndef _WIN32  // Windows keeps no write permission on a folder
   if (::geteuid() != 0) {  // root writes anywhere
     std::filesystem::remove(path_);
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_read |
                                            std::filesystem::perms::owner_exec);
     EXPECT_THROW(ini.WriteInteger("Window", "Top", 2), EIniFileException);
   }
+#endif
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // Pixel formats: the format read off a header, every chain of the conversion table, progress
-// framing, and what a failing conversion leaves behind.
+// framing, what a failing conversion leaves behind, and how every conversion routine refuses a
+// source it cannot read.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "BmpBuilder.h"
-#include "Memory.h"
-#include "VxDIB.h"
+#include "VxDIB/VxConvert.h"
+#include "VxDIB/VxDIB.h"
+#include "VxDIB/VxDIBErrors.h"
+#include "platform/Memory.h"
+#include "tests/BmpBuilder.h"
+#include "tests/ConvertFixture.h"
 
 namespace korvel {
 namespace {
@@ -303,6 +308,127 @@ TEST(PixelFormat, EveryAllocationFailureLeavesTheFormatAsItWas) {
       EXPECT_EQ(LiveMemory().heapBlocks, memory.heapBlocks);
     }
     EXPECT_GT(n, 1);
+  }
+}
+
+// Every conversion routine refuses a source record it cannot read in the same way: a header of
+// a format it does not take, a header that is no picture, or pixels that are not all there
+// (plain rows shorter than the header says, or a stream pointer missing for the bytes the record
+// claims) raise the routine's EVxDIBBadDIBType before anything is allocated, and the result
+// record is left exactly as it was.
+TEST(ConvertRoutines, UnreadableSourceIsRefusedBeforeAnyAllocation) {
+  using Run = std::function<void(const TDIBInfos&, TDIBInfos&, const TProgressStep&)>;
+  auto plain = [](void (*r)(const TDIBInfos&, TDIBInfos&, bool)) -> Run {
+    return [r](const TDIBInfos& s, TDIBInfos& d, const TProgressStep&) { r(s, d, false); };
+  };
+  auto stepped = [](void (*r)(const TDIBInfos&, TDIBInfos&, bool, const TProgressStep&)) -> Run {
+    return [r](const TDIBInfos& s, TDIBInfos& d, const TProgressStep& step) { r(s, d, false, step); };
+  };
+  auto mono = [](void (*r)(const TDIBInfos&, TDIBInfos&, bool, TColor)) -> Run {
+    return [r](const TDIBInfos& s, TDIBInfos& d, const TProgressStep&) { r(s, d, false, kWhite); };
+  };
+  struct Routine {
+    Run run;
+    int bits;                  // a source the routine takes
+    std::uint32_t compression;
+    const char* message;       // for each defect below
+  };
+  const Routine routines[] = {
+      {plain(Convert8BitRLETo8BitRGB), 8, BI_RLE8,
+       "Convert8BitRLETo8BitRGB: Invalid Bitcount & Compression Combination"},
+      {plain(Convert4BitRLETo4BitRGB), 4, BI_RLE4,
+       "Convert4BitRLETo4BitRGB: Invalid Bitcount & Compression Combination"},
+      {plain(Convert8BitRGBTo8BitRLE), 8, BI_RGB,
+       "Convert8BitRGBTo8BitRLE: Invalid Bitcount & Compression Combination"},
+      {plain(Convert4BitRGBTo4BitRLE), 4, BI_RGB,
+       "Convert4BitRGBTo4BitRLE: Invalid Bitcount & Compression Combination"},
+      {plain(Convert1BitRGBTo4BitRGB), 1, BI_RGB,
+       "Convert1BitRGBTo4BitRGB: Invalid Bitcount & Compression Combination"},
+      {plain(Convert1BitRGBTo8BitRGB), 1, BI_RGB,
+       "Convert1BitRGBTo8BitRGB: Invalid Bitcount & Compression Combination"},
+      {plain(Convert4BitRGBTo8BitRGB), 4, BI_RGB,
+       "Convert4BitRGBTo8BitRGB: Invalid Bitcount & Compression Combination"},
+      {plain(Convert1BitRGBToTrueColor), 1, BI_RGB,
+       "Convert1BitRGBToTrueColor: Invalid Bitcount & Compression Combination"},
+      {plain(Convert4BitRGBToTrueColor), 4, BI_RGB,
+       "Convert4BitRGBToTrueColor: Invalid Bitcount & Compression Combination"},
+      {plain(Convert8BitRGBToTrueColor), 8, BI_RGB,
+       "Convert8BitRGBToTrueColor: Invalid Bitcount & Compression Combination"},
+      {stepped(ConvertTrueColorTo8BitRGBLow), 24, BI_RGB,
+       "ConvertTrueColorTo8BitRGBLow: Invalid Bitcount"},
+      {stepped(ConvertTrueColorTo4BitRGBLow), 24, BI_RGB,
+       "ConvertTrueColorTo4BitRGBLow: Invalid Bitcount"},
+      {stepped(ConvertTrueColorTo8BitRGBHigh), 24, BI_RGB,
+       "ConvertTrueColorTo8BitRGBHigh: Invalid Bitcount"},
+      {stepped(ConvertTrueColorTo4BitRGBHigh), 24, BI_RGB,
+       "ConvertTrueColorTo4BitRGBHigh: Invalid Bitcount"},
+      {stepped(Convert8BitRGBTo4BitRGB), 8, BI_RGB,
+       "Convert8BitRGBTo4BitRGB: Invalid Bitcount or Compression"},
+      {mono(ConvertTrueColorTo1BitRGB), 24, BI_RGB, "ConvertTrueColorTo1BitRGB: Invalid Bitcount"},
+      {mono(Convert8BitTo1BitRGB), 8, BI_RGB,
+       "Convert8BitTo1BitRGB: Invalid Bitcount or Compression"},
+      {mono(Convert4BitRGBTo1BitRGB), 4, BI_RGB, "Convert4BitRGBTo1BitRGB: Invalid Bitcount"},
+      {plain(ConvertToHalfTone), 8, BI_RGB, "ConvertToHalfTone: Invalid DIB Format"},
+      {plain(ConvertToHalfToneBW), 24, BI_RGB, "ConvertToHalfToneBW: Invalid DIB Format"},
+  };
+  struct Defect {
+    const char* name;
+    void (*apply)(TDIBInfos&);
+  };
+  const Defect defects[] = {
+      // Plain rows one byte short of the last row; for a stream, bytes claimed but not there.
+      {"short record",
+       [](TDIBInfos& d) {
+         if (d.Header.biCompression == BI_RGB)
+           --d.BitsSize;
+         else
+           d.Bits = nullptr;
+       }},
+      {"zero width", [](TDIBInfos& d) { d.Header.biWidth = 0; }},
+      // The same bit count stored as the other kind: run-length for a plain routine (a 24-bit
+      // one included), plain for a decoder.
+      {"other compression",
+       [](TDIBInfos& d) {
+         const std::uint32_t rle = d.Header.biBitCount == 4 ? BI_RLE4 : BI_RLE8;
+         d.Header.biCompression = d.Header.biCompression == BI_RGB ? rle : BI_RGB;
+       }},
+  };
+  for (const Routine& r : routines) {
+    for (const Defect& defect : defects) {
+      SCOPED_TRACE(std::string(r.message) + ", " + defect.name);
+      test::OwnedInfos source;
+      test::MakePicture(source, 9, 3, r.bits, [](std::int32_t x, std::int64_t) { return x % 2u; });
+      source.infos.Header.biCompression = r.compression;
+      TDIBInfos sourceRecord = source.infos;
+      defect.apply(sourceRecord);
+
+      TDIBInfos result;  // whatever the caller had there
+      result.BitsSize = 77;
+      result.FMOHandle = 5;
+      result.Header.biWidth = 4321;
+      result.Header.biBitCount = 32;
+      result.ColorTable[7] = {1, 2, 3, 4};
+      const TDIBInfos resultBefore = result;
+      const MemoryCounters live = LiveMemory();
+      int steps = 0;
+      AllocationSeam::Reset();
+      try {
+        r.run(sourceRecord, result, [&steps] { ++steps; });
+        ADD_FAILURE() << "no error";
+      } catch (const EVxDIBBadDIBType& error) {
+        EXPECT_EQ(error.Message(), r.message);
+      }
+      EXPECT_EQ(AllocationSeam::Count(), 0);
+      EXPECT_EQ(LiveMemory().heapBlocks, live.heapBlocks);
+      EXPECT_EQ(LiveMemory().fileMappings, live.fileMappings);
+      EXPECT_EQ(result.BitsSize, resultBefore.BitsSize);
+      EXPECT_EQ(result.FMOHandle, resultBefore.FMOHandle);
+      EXPECT_EQ(result.Bits, nullptr);
+      EXPECT_TRUE(test::SameHeader(result.Header, resultBefore.Header));
+      EXPECT_EQ(
+          std::memcmp(result.ColorTable, resultBefore.ColorTable, sizeof result.ColorTable), 0);
+      EXPECT_EQ(steps, 0);
+    }
   }
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Memory.h"
-#include "Palette.h"
+#include "platform/Memory.h"
+#include "platform/Palette.h"
 
 namespace korvel {
 namespace {

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <optional>
 
-#include "ComposeFixtures.h"
-#include "Errors.h"
-#include "ImagePaths.h"
-#include "ProgramFolders.h"
+#include "compose/ImagePaths.h"
+#include "compose/ProgramFolders.h"
+#include "platform/Errors.h"
+#include "tests/ComposeFixtures.h"
 
 namespace korvel {
 namespace {

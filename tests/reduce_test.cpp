@@ -10,15 +10,17 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "BmpBuilder.h"
-#include "Memory.h"
-#include "ReferenceReduce.h"
-#include "VxColorDivide.h"
-#include "VxConvert.h"
-#include "VxDIB.h"
-#include "VxDIBErrors.h"
+#include "VxDIB/VxColorDivide.h"
+#include "VxDIB/VxConvert.h"
+#include "VxDIB/VxDIB.h"
+#include "VxDIB/VxDIBErrors.h"
+#include "platform/Memory.h"
+#include "tests/BmpBuilder.h"
+#include "tests/records/DIBRecord.h"
+#include "tests/reference/ReferenceReduce.h"
 
 namespace korvel {
 namespace {
@@ -30,69 +32,60 @@ using reference::Rgb;
 
 Rgb RgbOf(const RGBQUAD& q) { return {q.rgbRed, q.rgbGreen, q.rgbBlue}; }
 
-// A source picture whose pixels live in a vector. Rows are given top row first; a positive
-// height stores them bottom-up, as in a file.
-struct Picture {
-  std::vector<Byte> bytes;
-  TDIBInfos infos;
-
-  Picture(const Picture&) = delete;
-  Picture(Picture&&) = default;  // the vector keeps its buffer, so Bits stays valid
-  Picture(int width, int height, int bitCount) {
-    const std::int64_t rows = height < 0 ? -height : height;
-    bytes.assign(static_cast<std::size_t>(RowStride(width, bitCount) * rows), 0);
-    BITMAPINFOHEADER& h = infos.Header;
-    h.biSize = 40;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = static_cast<std::uint16_t>(bitCount);
-    h.biXPelsPerMeter = h.biYPelsPerMeter = kDefaultPelsPerMeter;
-    h.biClrImportant = 7;
+// A source picture. Rows are given top row first; a positive height stores them bottom-up, as in
+// a file.
+struct Picture : test::DIBRecord {
+  // A picture of zero bytes, at any bit count.
+  Picture(int width, int height, int bitCount)
+      : Picture(width, height, bitCount,
+                std::vector<Byte>(static_cast<std::size_t>(RowStride(width, bitCount) *
+                                                           (height < 0 ? -height : height)))) {}
+  template <class Pixels>  // the stored bytes, or the value of each pixel
+  Picture(int width, int height, int bitCount, Pixels&& pixels)
+      : DIBRecord({.width = width,
+                   .height = height,
+                   .bitCount = bitCount,
+                   .clrUsed = 0,
+                   .clrImportant = 7,
+                   .padding = 0},
+                  std::forward<Pixels>(pixels)) {
     // Entries the result does not overwrite must survive as they were.
     for (int i = 0; i < kColorTableEntries; ++i)
       infos.ColorTable[i] = {static_cast<Byte>(i), 0xA5, static_cast<Byte>(255 - i % 256), 0};
-    infos.Bits = bytes.data();
-    infos.BitsSize = static_cast<std::int32_t>(bytes.size());
   }
 };
+
+// Storage row k of a picture of the given height holds the shown row ShownRow(height, k).
+std::size_t ShownRow(int height, std::int64_t k) {
+  return static_cast<std::size_t>(height > 0 ? height - 1 - k : k);
+}
 
 Picture Make24(const std::vector<std::vector<Rgb>>& rows, bool topDown = false) {
   const int h = static_cast<int>(rows.size());
   const int w = static_cast<int>(rows[0].size());
-  Picture p(w, topDown ? -h : h, 24);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      Byte* px = RowPointer(p.infos, y) + 3 * x;
-      px[0] = static_cast<Byte>(rows[y][x].b);
-      px[1] = static_cast<Byte>(rows[y][x].g);
-      px[2] = static_cast<Byte>(rows[y][x].r);
-    }
-  return p;
+  const int height = topDown ? -h : h;
+  return Picture(w, height, 24, [&](std::int32_t x, std::int64_t k) {
+    const Rgb& c = rows[ShownRow(height, k)][static_cast<std::size_t>(x)];
+    return ColorValue(static_cast<Byte>(c.r), static_cast<Byte>(c.g), static_cast<Byte>(c.b));
+  });
 }
 
 Picture Make8(const std::vector<std::vector<int>>& rows, const std::vector<Rgb>& palette) {
   const int h = static_cast<int>(rows.size());
   const int w = static_cast<int>(rows[0].size());
-  Picture p(w, h, 8);
+  Picture p(w, h, 8, [&](std::int32_t x, std::int64_t k) {
+    return static_cast<std::uint32_t>(rows[ShownRow(h, k)][static_cast<std::size_t>(x)]);
+  });
   for (std::size_t i = 0; i < palette.size(); ++i)
     p.infos.ColorTable[i] = {static_cast<Byte>(palette[i].b), static_cast<Byte>(palette[i].g),
                              static_cast<Byte>(palette[i].r), 0};
   p.infos.Header.biClrUsed = 256;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) RowPointer(p.infos, y)[x] = static_cast<Byte>(rows[y][x]);
   return p;
 }
 
 // A conversion result that gives its pixel memory back.
-struct Result {
-  TDIBInfos infos;
-  bool useFMO;
-  explicit Result(bool fmo = false) : useFMO(fmo) {}
-  Result(const Result&) = delete;
-  ~Result() {
-    if (infos.Bits) ReleaseMemory(infos.FMOHandle, infos.Bits, useFMO);
-  }
+struct Result : test::DIBRecord {
+  explicit Result(bool fmo = false) { useFMO = fmo; }
   std::vector<Rgb> Palette() const {
     std::vector<Rgb> out;
     for (std::uint32_t i = 0; i < infos.Header.biClrUsed; ++i)
@@ -455,7 +448,7 @@ Picture SourceFor(const AnyRoutine& r) {
 TEST(Reduce, FailureReleasesEverythingAndChangesNothing) {
   for (const AnyRoutine& r : kAllRoutines) {
     const Picture source = SourceFor(r);
-    const std::vector<Byte> pixelsBefore = source.bytes;
+    const std::vector<Byte> pixelsBefore = source.PixelBytes();
     for (bool fmo : {false, true}) {
       SCOPED_TRACE(std::string(r.name) + (fmo ? " fmo" : " heap"));
       int failures = 0;
@@ -497,7 +490,7 @@ TEST(Reduce, FailureReleasesEverythingAndChangesNothing) {
       EXPECT_EQ(LiveMemory().heapBlocks, before.heapBlocks);
       EXPECT_EQ(LiveMemory().fileMappings, before.fileMappings);
     }
-    EXPECT_EQ(source.bytes, pixelsBefore);
+    EXPECT_EQ(source.PixelBytes(), pixelsBefore);
   }
 }
 
@@ -555,7 +548,7 @@ TEST(Reduce, TrueColourFormsMatchThePlainModel) {
                         {211, 97, 3, 11}};
   for (const Case& c : cases) {
     const Picture source = Random24(c.width, c.height, c.seed, c.kind);
-    const std::vector<Byte> before = source.bytes;
+    const std::vector<Byte> before = source.PixelBytes();
     for (const Form& form : kTrueColorForms) {
       SCOPED_TRACE(std::string(form.name) + " seed " + std::to_string(c.seed));
       const bool low = form.routine == ConvertTrueColorTo8BitRGBLow ||
@@ -567,7 +560,7 @@ TEST(Reduce, TrueColourFormsMatchThePlainModel) {
       EXPECT_EQ(result.Palette(), e.palette);
       EXPECT_EQ(result.Indices(), e.indices);
     }
-    EXPECT_EQ(source.bytes, before);
+    EXPECT_EQ(source.PixelBytes(), before);
   }
 }
 
@@ -601,7 +594,7 @@ TEST(Reduce, CardFileReducesThroughThePixelFormat) {
   spec.width = 74;
   spec.height = 94;
   spec.bitCount = 24;
-  spec.pixels = card.bytes;
+  spec.pixels = card.PixelBytes();
   TVxDIB dib;
   test::LoadBytes(dib, test::BuildBmp(spec));
   dib.SetPixelFormat(vxPf8Bit);

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "BmpBuilder.h"
-#include "ReferenceRLE.h"
-#include "VxConvert.h"
-#include "VxDIB.h"
-#include "VxDIBErrors.h"
-#include "VxStorage.h"
+#include "VxDIB/VxConvert.h"
+#include "VxDIB/VxDIB.h"
+#include "VxDIB/VxDIBErrors.h"
+#include "VxDIB/VxStorage.h"
+#include "tests/BmpBuilder.h"
+#include "tests/records/DIBRecord.h"
+#include "tests/reference/ReferenceRLE.h"
 
 namespace korvel {
 namespace {
@@ -23,35 +24,20 @@ using Routine = void (*)(const TDIBInfos&, TDIBInfos&, bool);
 
 // A source record over bytes the test owns (exactly their size, so a read past them shows under
 // AddressSanitizer).
-struct Source {
-  Bytes data;
-  TDIBInfos infos{};
-
+struct Source : test::DIBRecord {
   Source(int width, int height, int bitCount, std::uint32_t compression, Bytes bytes)
-      : data(std::move(bytes)) {
-    BITMAPINFOHEADER& h = infos.Header;
-    h.biSize = 40;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = static_cast<std::uint16_t>(bitCount);
-    h.biCompression = compression;
-    h.biSizeImage = compression ? static_cast<std::uint32_t>(data.size()) : 0;
-    h.biXPelsPerMeter = h.biYPelsPerMeter = kDefaultPelsPerMeter;
-    h.biClrUsed = bitCount == 8 ? 256 : 16;
+      : DIBRecord({.width = width,
+                   .height = height,
+                   .bitCount = bitCount,
+                   .compression = compression,
+                   .clrUsed = bitCount == 8 ? 256u : 16u},
+                  std::move(bytes)) {
     for (int i = 0; i < 256; ++i) infos.ColorTable[i] = {std::uint8_t(i), std::uint8_t(255 - i), 7, 0};
-    infos.BitsSize = static_cast<std::int32_t>(data.size());
-    infos.Bits = data.empty() ? nullptr : data.data();
   }
 };
 
 // A result record that gives its pixel memory back.
-struct Result {
-  TDIBInfos infos{};
-  bool useFMO = false;
-  ~Result() {
-    if (infos.Bits) ReleaseMemory(infos.FMOHandle, infos.Bits, useFMO);
-  }
+struct Result : test::DIBRecord {
   std::int64_t Stride() const { return RowStride(infos.Header.biWidth, infos.Header.biBitCount); }
   // Stored row r (0 = first in memory), the bytes that carry pixels.
   Bytes StoredRow(int r) const {

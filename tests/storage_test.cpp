@@ -6,10 +6,10 @@
 #include <memory>
 #include <utility>
 
-#include "BmpBuilder.h"
-#include "Memory.h"
-#include "Palette.h"
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
+#include "platform/Memory.h"
+#include "platform/Palette.h"
+#include "tests/BmpBuilder.h"
 
 namespace korvel {
 namespace {

@@ -13,10 +13,10 @@
 #include <fstream>
 #include <functional>
 
-#include "BmpBuilder.h"
-#include "IniFile.h"
-#include "VxDIB.h"
-#include "WholeFile.h"
+#include "VxDIB/VxDIB.h"
+#include "platform/IniFile.h"
+#include "platform/WholeFile.h"
+#include "tests/BmpBuilder.h"
 
 namespace korvel {
 namespace {
@@ -217,6 +217,12 @@ TEST_F(WholeFileTest, AShortWriteLeavesTheOldFileAndNamesIt) {
          dib.SaveToFile(path);
        },
        "EWriteError: " + tooLarge},
+      {"TWholeFileBatch::Write",
+       [&] {
+         TWholeFileBatch batch;
+         batch.Write(path, [&](TStream& out) { out.WriteBuffer(big.data(), big.size()); });
+       },
+       "EWriteError: " + tooLarge},
       {"TIniFile::WriteString", [&] { TIniFile(path).WriteString("Window", "Top", big); },
        "EIniFileException: Unable to write to " + path},
   };
@@ -226,6 +232,43 @@ TEST_F(WholeFileTest, AShortWriteLeavesTheOldFileAndNamesIt) {
     EXPECT_EQ(Text(path), old) << c.writer;
     EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << c.writer;
   }
+}
+
+// A batch touches no target before Commit; Commit puts every file in place, in order, and a file
+// that cannot be put in place keeps its old target and gets its error, without stopping the rest.
+TEST_F(WholeFileTest, ABatchPutsItsFilesInPlaceTogether) {
+  fs::create_directories(dir / "sub");
+  fs::create_directories(dir / "a folder");
+  Put(File("one"), "old one");
+  auto text = [](const std::string& t) {
+    return [t](TStream& out) { out.WriteBuffer(t.data(), t.size()); };
+  };
+  {
+    TWholeFileBatch batch;
+    batch.Write(File("one"), text("new one"));
+    batch.Write(File("sub/two"), text("new two"));
+    batch.Write(File("a folder"), text("never"));  // a folder is not replaced by a file
+    batch.Write(File("three"), text("new three"));
+    EXPECT_EQ(batch.Pending(), 4u);
+    EXPECT_EQ(Text(File("one")), "old one");
+    EXPECT_FALSE(fs::exists(File("sub/two")));
+
+    const std::vector<std::exception_ptr> errors = batch.Commit();
+    ASSERT_EQ(errors.size(), 4u);
+    EXPECT_FALSE(errors[0] || errors[1] || errors[3]);
+    EXPECT_EQ(Caught([&] { std::rethrow_exception(errors[2]); }),
+              "EFCreateError: Cannot create file \"" + File("a folder") + "\". Is a directory");
+    EXPECT_EQ(batch.Pending(), 0u);
+    EXPECT_EQ(Text(File("one")), "new one");
+    EXPECT_EQ(Text(File("sub/two")), "new two");
+    EXPECT_EQ(Text(File("three")), "new three");
+    EXPECT_TRUE(fs::is_directory(File("a folder")));
+
+    // Written and never committed: the batch takes it back when it goes.
+    batch.Write(File("one"), text("not kept"));
+  }
+  EXPECT_EQ(Text(File("one")), "new one");
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
 TEST_F(WholeFileTest, FailuresBeforeAnyWriteNameTheFileAsGiven) {

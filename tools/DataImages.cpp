@@ -1,9 +1,10 @@
-#include "DataImages.h"
+#include "tools/DataImages.h"
 
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
 
-#include "CardSize.h"
+#include "compose/CardSize.h"
 
 namespace korvel::data {
 
@@ -223,7 +224,7 @@ void MakeCard24(TVxDIB& dib) {
   constexpr double cx = 37, cy = 20, outer = 15, inner = 6;
   double px[10], py[10];
   for (int i = 0; i < 10; ++i) {
-    const double a = -M_PI / 2 + i * M_PI / 5;
+    const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
     const double rr = i % 2 == 0 ? outer : inner;
     px[i] = cx + rr * std::cos(a);
     py[i] = cy + rr * std::sin(a);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
 
 namespace korvel::data {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <iostream>
 
-#include "DataImages.h"
-#include "Errors.h"
+#include "platform/Errors.h"
+#include "tools/DataImages.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

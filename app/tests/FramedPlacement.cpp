@@ -8,8 +8,8 @@
 #include <QtTest>
 #include <climits>
 
-#include "IniFile.h"
-#include "WindowFixture.h"
+#include "app/tests/WindowFixture.h"
+#include "platform/IniFile.h"
 
 using namespace korvel::app;
 using namespace korvel::app::test;

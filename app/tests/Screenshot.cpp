@@ -13,13 +13,13 @@
 #include <QWindow>
 #include <cstdio>
 
-#include "ErrorDisplay.h"
-#include "PriceSpinEdit.h"
-#include "ScriptedDialogs.h"
-#include "SystemClipboard.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "VxLibrary.h"
+#include "VxDIB/VxLibrary.h"
+#include "app/ErrorDisplay.h"
+#include "app/PriceSpinEdit.h"
+#include "app/SystemClipboard.h"
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "app/tests/ScriptedDialogs.h"
 
 namespace {
 

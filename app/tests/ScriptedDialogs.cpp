@@ -1,4 +1,4 @@
-#include "ScriptedDialogs.h"
+#include "app/tests/ScriptedDialogs.h"
 
 #include <QMessageBox>
 #include <QPushButton>

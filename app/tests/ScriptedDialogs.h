@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "Dialogs.h"
+#include "app/Dialogs.h"
 
 namespace korvel::app::test {
 

@@ -1,10 +1,10 @@
-#include "WindowFixture.h"
+#include "app/tests/WindowFixture.h"
 
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 
-#include "Controls.h"
+#include "app/Controls.h"
 
 namespace korvel::app::test {
 

@@ -10,11 +10,11 @@
 #include <functional>
 #include <memory>
 
-#include "BmpBuilder.h"
-#include "ScriptedDialogs.h"
-#include "SystemClipboard.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "app/SystemClipboard.h"
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "app/tests/ScriptedDialogs.h"
+#include "tests/BmpBuilder.h"
 
 namespace korvel::app::test {
 

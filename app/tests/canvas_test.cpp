@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QtTest>
 
-#include "BmpBuilder.h"
-#include "QtCanvas.h"
-#include "VxDIB.h"
+#include "VxDIB/VxDIB.h"
+#include "app/QtCanvas.h"
+#include "tests/BmpBuilder.h"
 
 using namespace korvel;
 using namespace korvel::app;

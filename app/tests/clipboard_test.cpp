@@ -6,9 +6,9 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-#include "BmpBuilder.h"
-#include "Palette.h"
-#include "SystemClipboard.h"
+#include "app/SystemClipboard.h"
+#include "platform/Palette.h"
+#include "tests/BmpBuilder.h"
 
 using namespace korvel;
 using namespace korvel::app;

@@ -7,9 +7,9 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include "PriceSpinEdit.h"
-#include "ProgramStart.h"
-#include "WindowFixture.h"
+#include "app/PriceSpinEdit.h"
+#include "app/ProgramStart.h"
+#include "app/tests/WindowFixture.h"
 
 using namespace korvel;
 using namespace korvel::app;

@@ -9,11 +9,11 @@
 #include <QUrl>
 #include <QtTest>
 
-#include "Controls.h"
-#include "PictureBox.h"
-#include "PictureBuilders.h"
-#include "PriceSpinEdit.h"
-#include "WindowFixture.h"
+#include "app/Controls.h"
+#include "app/PictureBox.h"
+#include "app/PriceSpinEdit.h"
+#include "app/tests/WindowFixture.h"
+#include "tests/PictureBuilders.h"
 
 using namespace korvel;
 using namespace korvel::app;
@@ -118,8 +118,8 @@ void ImageCommandsTest::openShowsSourceFormatSwatchesAndIndices() {
   for (const char* name : {"Save", "Copy", "Draw"}) QVERIFY2(Enabled(w, name), name);
   QVERIFY(!Enabled(w, "Undo"));
   const auto& c = w.Form1->Composer();
-  QCOMPARE(int(c.FPaletteIndexHigh), kPaletteHigh);
-  QCOMPARE(int(c.FPaletteIndexLow), kPaletteLow);
+  QCOMPARE(int(c.PaletteIndexHigh()), kPaletteHigh);
+  QCOMPARE(int(c.PaletteIndexLow()), kPaletteLow);
   // The swatches: used pair, palette pair, picked pair (= used pair).
   const QColor expected[6] = {QColor(250, 250, 0), QColor(20, 20, 120), Qt::white,
                               Qt::black,           QColor(250, 250, 0), QColor(20, 20, 120)};
@@ -160,7 +160,7 @@ void ImageCommandsTest::openTakesPngAndGifCardsAsTheirBmpTwins() {
   QCOMPARE(w.Info(), path);
   QCOMPARE(FormatText(w), format);
   QCOMPARE(w.Status(), QStringLiteral("ih:%1 il:%2").arg(kUsedHigh).arg(kUsedLow));
-  QVERIFY(SamePicture(w.Form1->Composer().FOriginalDIB, twin));
+  QVERIFY(SamePicture(w.Form1->Composer().OriginalDIB(), twin));
   for (const char* action : {"Save", "Copy", "Draw"}) QVERIFY2(Enabled(w, action), action);
 }
 
@@ -171,9 +171,9 @@ void ImageCommandsTest::trueColorCardIsReducedBeforeScansAndSavedAsEightBit() {
   QCOMPARE(FormatText(w), QStringLiteral("非圧縮24bpp"));
   QCOMPARE(Shown(w)->GetBitCount(), 24);  // shown as loaded
   const auto& c = w.Form1->Composer();
-  QCOMPARE(c.FOriginalDIB.GetBitCount(), 8);
-  QCOMPARE(c.FOriginalDIB.GetColors(c.FUsedIndexHigh), TColor(0x00FAFA));
-  QCOMPARE(c.FOriginalDIB.GetColors(c.FUsedIndexLow), TColor(0x781414));
+  QCOMPARE(c.OriginalDIB().GetBitCount(), 8);
+  QCOMPARE(c.OriginalDIB().GetColors(c.UsedIndexHigh()), TColor(0x00FAFA));
+  QCOMPARE(c.OriginalDIB().GetColors(c.UsedIndexLow()), TColor(0x781414));
   w.Dialogs.SaveAnswers << w.Path(QStringLiteral("out.bmp"));
   w.Trigger(QStringLiteral("Save"));
   TVxDIB saved;
@@ -201,14 +201,14 @@ void ImageCommandsTest::wrongSizeCardIsRefusedAndKeepsThePreviousFormatText() {
   w.Dialogs.SaveAnswers << w.Path(QStringLiteral("x.bmp"));
   w.Trigger(QStringLiteral("Draw"));
   QVERIFY(Enabled(w, "Undo"));
-  const auto before = w.Form1->Composer().FUsedIndexHigh;
+  const auto before = w.Form1->Composer().UsedIndexHigh();
   w.OpenCard(w.Write(QStringLiteral("wide.bmp"), CardBmp(8, 75, 94)));
   QCOMPARE(w.Info(), QStringLiteral("画像がカードサイズではありません"));
   QVERIFY(!Shown(w));
   for (const char* name : {"Save", "Copy", "Draw", "Undo"}) QVERIFY2(!Enabled(w, name), name);
   QCOMPARE(FormatText(w), QStringLiteral("非圧縮4bpp"));
   QVERIFY(Radio(w, 5)->isEnabled());
-  QCOMPARE(w.Form1->Composer().FUsedIndexHigh, before);
+  QCOMPARE(w.Form1->Composer().UsedIndexHigh(), before);
   QVERIFY(w.Dialogs.Errors.empty());
 }
 
@@ -226,7 +226,7 @@ void ImageCommandsTest::unreadableFileIsReportedByTheErrorDisplay() {
   QCOMPARE(w.Info(), card);
   QVERIFY(Shown(w));
   QVERIFY(Enabled(w, "Draw"));
-  QCOMPARE(w.Form1->Composer().FOriginalDIB.GetWidth(), 74);
+  QCOMPARE(w.Form1->Composer().OriginalDIB().GetWidth(), 74);
 
   // A file that is not a BMP shows the library's own message.
   w.OpenCard(w.Write(QStringLiteral("text.bmp"), Bytes{'h', 'e', 'l', 'l', 'o', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!'}));
@@ -283,7 +283,7 @@ void ImageCommandsTest::brokenCardOnScreenCannotBeDrawnOrSaved() {
   QVERIFY(Shown(w));
   // The earlier card is still the one held, but it is not on screen: nothing may act on it.
   for (const char* name : {"Save", "Copy", "Draw", "Undo"}) QVERIFY2(!Enabled(w, name), name);
-  QCOMPARE(w.Form1->Composer().FSourceName, w.Path(QStringLiteral("card8.bmp")).toStdString());
+  QCOMPARE(w.Form1->Composer().SourceName(), w.Path(QStringLiteral("card8.bmp")).toStdString());
 }
 
 void ImageCommandsTest::drawStampsWithTheChosenModeAndKind_data() {
@@ -311,7 +311,7 @@ void ImageCommandsTest::drawStampsWithTheChosenModeAndKind() {
   QCOMPARE(w.Errors(), QString());
   QCOMPARE(w.Status(), QStringLiteral("ih:%1 il:%2").arg(high).arg(low));
   QVERIFY(Enabled(w, "Undo"));
-  const TVxDIB& result = w.Form1->Composer().FResultDIB;
+  const TVxDIB& result = w.Form1->Composer().ResultDIB();
   if (soldOut) {
     QCOMPARE(result.GetPixels(5, 45), low);   // red band of the sold-out mask
     QCOMPARE(result.GetPixels(5, 80), 0);     // no tag, no digits
@@ -321,7 +321,7 @@ void ImageCommandsTest::drawStampsWithTheChosenModeAndKind() {
     QCOMPARE(result.GetPixels(52, 78), low);  // the single digit 0 (price 0)
     QCOMPARE(result.GetPixels(40, 78), high);
   }
-  QCOMPARE(w.Form1->Composer().FOriginalDIB.GetPixels(5, 80), 0);  // original unstamped
+  QCOMPARE(w.Form1->Composer().OriginalDIB().GetPixels(5, 80), 0);  // original unstamped
   QCOMPARE(Shown(w)->GetPixels(5, soldOut ? 45 : 80), soldOut ? low : high);
 }
 
@@ -329,7 +329,7 @@ void ImageCommandsTest::drawPriceDigitsFromTheSpinBoxText() {
   WindowFixture w;
   w.OpenCard(w.Write(QStringLiteral("card8.bmp"), CardBmp(8)));
   auto* edit = w.Find<PriceSpinEdit>(QStringLiteral("SpinEdit1"))->findChild<QLineEdit*>();
-  const TVxDIB& result = w.Form1->Composer().FResultDIB;
+  const TVxDIB& result = w.Form1->Composer().ResultDIB();
   // Units start at column 51, each further digit 12 pixels to the left; a digit's glyph has its
   // red pixel in the cell's second column on row 78.
   auto digitAt = [&](int cell) { return result.GetPixels(51 - 12 * cell + 1, 78) == kUsedLow; };
@@ -353,7 +353,7 @@ void ImageCommandsTest::failedDrawLeavesEverythingAsItWas() {
   edit->setText(QStringLiteral("1280"));
   w.Trigger(QStringLiteral("Draw"));
   w.Trigger(QStringLiteral("Undo"));
-  const Bytes result = korvel::test::SaveBytes(const_cast<TVxDIB&>(w.Form1->Composer().FResultDIB));
+  const Bytes result = korvel::test::SaveBytes(w.Form1->Composer().ResultDIB());
   const QString status = w.Status();
 
   // The font goes missing: the tag is read first, but nothing is stamped.
@@ -362,7 +362,7 @@ void ImageCommandsTest::failedDrawLeavesEverythingAsItWas() {
   Radio(w, 4)->setChecked(true);
   w.Trigger(QStringLiteral("Draw"));
   QVERIFY2(w.Errors().startsWith(QStringLiteral("Cannot open file")), qPrintable(w.Errors()));
-  QCOMPARE(korvel::test::SaveBytes(const_cast<TVxDIB&>(w.Form1->Composer().FResultDIB)), result);
+  QCOMPARE(korvel::test::SaveBytes(w.Form1->Composer().ResultDIB()), result);
   QCOMPARE(w.Status(), status);
   QVERIFY(!Enabled(w, "Undo"));
   QCOMPARE(Shown(w)->GetPixels(5, 80), 0);  // the box still shows the loaded card
@@ -454,7 +454,7 @@ void ImageCommandsTest::copyAndPasteGoThroughTheSystemClipboard() {
   QCOMPARE(w.Errors(), QString());
   QCOMPARE(w.Info(), QStringLiteral("クリップボードからの画像"));
   QCOMPARE(FormatText(w), QStringLiteral("非圧縮8bpp"));
-  QCOMPARE(w.Form1->Composer().FOriginalDIB.GetPixels(5, 80), kUsedHigh);
+  QCOMPARE(w.Form1->Composer().OriginalDIB().GetPixels(5, 80), kUsedHigh);
   QCOMPARE(korvel::LiveMemory().globalBlocks, 0L);  // every clipboard block was released
 }
 
@@ -469,8 +469,8 @@ void ImageCommandsTest::pasteTakesAPictureAnotherProgramPutThere() {
   QCOMPARE(w.Errors(), QString());
   QCOMPARE(FormatText(w), QStringLiteral("非圧縮24bpp"));
   const auto& c = w.Form1->Composer();
-  QCOMPARE(c.FOriginalDIB.GetColors(c.FUsedIndexHigh), TColor(0x00FAFA));
-  QCOMPARE(c.FOriginalDIB.GetColors(c.FUsedIndexLow), TColor(0x781414));
+  QCOMPARE(c.OriginalDIB().GetColors(c.UsedIndexHigh()), TColor(0x00FAFA));
+  QCOMPARE(c.OriginalDIB().GetColors(c.UsedIndexLow()), TColor(0x781414));
 }
 
 void ImageCommandsTest::pasteWithoutAPictureSaysSo() {
@@ -506,7 +506,7 @@ void ImageCommandsTest::pasteReadsPngBytesAsAPngFileIsRead() {
   QCOMPARE(w.Info(), QStringLiteral("クリップボードからの画像"));
   // Palette and indices as in the PNG, not a 24-bit rendering of it.
   QCOMPARE(FormatText(w), QStringLiteral("非圧縮8bpp"));
-  QVERIFY(SamePicture(w.Form1->Composer().FOriginalDIB, twin));
+  QVERIFY(SamePicture(w.Form1->Composer().OriginalDIB(), twin));
   QCOMPARE(w.Status(), QStringLiteral("ih:%1 il:%2").arg(kUsedHigh).arg(kUsedLow));
 
   // Cut-off PNG bytes are refused with the PNG reader's reason; the card stays.
@@ -573,7 +573,7 @@ void ImageCommandsTest::maskButtonsCheckTheSizeOfTheChosenFile() {
   QCOMPARE(tagPath->text(), w.Path(QStringLiteral("tag00.bmp")));  // refused without a word
   QTest::mouseClick(w.Find<QPushButton>(QStringLiteral("Button3")), Qt::LeftButton);
   QCOMPARE(tagPath->text(), goodMask);
-  QCOMPARE(QString::fromStdString(w.Form1->Composer().FTagImagePath), goodMask);
+  QCOMPARE(QString::fromStdString(w.Form1->Composer().TagImagePath()), goodMask);
 
   w.Dialogs.OpenAnswers << goodMask << goodFont;  // a card-size picture is no font
   QTest::mouseClick(w.Find<QPushButton>(QStringLiteral("Button4")), Qt::LeftButton);

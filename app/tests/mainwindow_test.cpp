@@ -13,12 +13,12 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "Controls.h"
-#include "ErrorDisplay.h"
-#include "HintTracker.h"
-#include "PictureBox.h"
-#include "PriceSpinEdit.h"
-#include "WindowFixture.h"
+#include "app/Controls.h"
+#include "app/ErrorDisplay.h"
+#include "app/HintTracker.h"
+#include "app/PictureBox.h"
+#include "app/PriceSpinEdit.h"
+#include "app/tests/WindowFixture.h"
 
 using namespace korvel::app;
 using namespace korvel::app::test;
@@ -134,8 +134,8 @@ void MainWindowTest::startStateHasNoPicture() {
   QCOMPARE(w.Find<StaticText>(QStringLiteral("StaticText3"))->text(), w.Path(QStringLiteral("font00.bmp")));
   QCOMPARE(w.Find<StaticText>(QStringLiteral("StaticText4"))->text(), w.Path(QStringLiteral("so00.bmp")));
   const auto& c = w.Form1->Composer();
-  QCOMPARE(c.FUsedIndexHigh + c.FUsedIndexLow + c.FPaletteIndexHigh + c.FPaletteIndexLow +
-               c.FPickedIndexHigh + c.FPickedIndexLow, 0);
+  QCOMPARE(c.UsedIndexHigh() + c.UsedIndexLow() + c.PaletteIndexHigh() + c.PaletteIndexLow() +
+               c.PickedIndexHigh() + c.PickedIndexLow(), 0);
 }
 
 void MainWindowTest::actionsCarryCaptionShortcutHintAndCategory_data() {

@@ -2,8 +2,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "Controls.h"
-#include "WindowFixture.h"
+#include "app/Controls.h"
+#include "app/tests/WindowFixture.h"
 
 using namespace korvel::app;
 using namespace korvel::app::test;
@@ -76,7 +76,7 @@ void PaletteWindowTest::eachPanelPicksItsOwnIndex() {
   const bool high = swatch == QStringLiteral("Panel6");
   auto picked = [&] {
     const auto& c = w.Form1->Composer();
-    return int(high ? c.FPickedIndexHigh : c.FPickedIndexLow);
+    return int(high ? c.PickedIndexHigh() : c.PickedIndexLow());
   };
   auto* panel = w.Find<ColorPanel>(swatch);
   const int before = picked();
@@ -114,7 +114,7 @@ void PaletteWindowTest::panelsShowTheAcceptedCardsColours() {
   QCOMPARE(w.Form2->Panel(4)->Color(), QColor(200, 50, 255));
   w.Dialogs.ModalAnswers.push_back(ClickChild(QStringLiteral("Panel4")));
   QTest::mouseClick(w.Find<ColorPanel>(QStringLiteral("Panel6")), Qt::LeftButton);
-  QCOMPARE(int(w.Form1->Composer().FPickedIndexHigh), 3);
+  QCOMPARE(int(w.Form1->Composer().PickedIndexHigh()), 3);
   QCOMPARE(w.Find<ColorPanel>(QStringLiteral("Panel6"))->Color(), QColor(200, 50, 255));
 
   // A card with a four-entry table: the other twelve panels cannot be picked.
@@ -142,10 +142,10 @@ void PaletteWindowTest::nextCardReplacesThePickedPair() {
   w.OpenCard(card);
   w.Dialogs.ModalAnswers.push_back(ClickChild(QStringLiteral("Panel10")));
   QTest::mouseClick(w.Find<ColorPanel>(QStringLiteral("Panel6")), Qt::LeftButton);
-  QCOMPARE(int(w.Form1->Composer().FPickedIndexHigh), 9);
+  QCOMPARE(int(w.Form1->Composer().PickedIndexHigh()), 9);
   w.OpenCard(card);
-  QCOMPARE(int(w.Form1->Composer().FPickedIndexHigh), kUsedHigh);
-  QCOMPARE(int(w.Form1->Composer().FPickedIndexLow), kUsedLow);
+  QCOMPARE(int(w.Form1->Composer().PickedIndexHigh()), kUsedHigh);
+  QCOMPARE(int(w.Form1->Composer().PickedIndexLow()), kUsedLow);
 }
 
 QTEST_MAIN(PaletteWindowTest)

@@ -3,7 +3,7 @@
 #include <QtTest>
 #include <climits>
 
-#include "Unit1.h"
+#include "app/Unit1.h"
 
 using namespace korvel::app;
 

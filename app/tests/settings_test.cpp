@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "Controls.h"
-#include "WindowFixture.h"
+#include "app/Controls.h"
+#include "app/tests/WindowFixture.h"
 
 using namespace korvel::app;
 using namespace korvel::app::test;
@@ -66,7 +66,7 @@ void SettingsTest::positionAndPathsComeBackAtTheNextStart() {
   w.Restart();
   QCOMPARE(w.Form1->pos(), QPoint(40, 30));
   QCOMPARE(w.Find<StaticText>(QStringLiteral("StaticText4"))->text(), mask);
-  QCOMPARE(QString::fromStdString(w.Form1->Composer().FSOImagePath), mask);
+  QCOMPARE(QString::fromStdString(w.Form1->Composer().SOImagePath()), mask);
   QCOMPARE(w.Find<StaticText>(QStringLiteral("StaticText2"))->text(), w.Path(QStringLiteral("tag00.bmp")));
 }
 

@@ -7,9 +7,9 @@
 #include <QtTest>
 
 #include "KorvelConfig.h"
-#include "PriceSpinEdit.h"
-#include "ProgramStart.h"
-#include "WindowFixture.h"
+#include "app/PriceSpinEdit.h"
+#include "app/ProgramStart.h"
+#include "app/tests/WindowFixture.h"
 
 using namespace korvel::app;
 using namespace korvel::app::test;
@@ -109,7 +109,7 @@ void StartupTest::cardNamedAtStartOpensAsOpenWould() {
   const QString card = w.Write(QStringLiteral("card8.bmp"), CardBmp(8));
   w.Form1->OpenFile(card);
   QCOMPARE(w.Info(), card);
-  QCOMPARE(w.Form1->Composer().FSourceName, card.toStdString());
+  QCOMPARE(w.Form1->Composer().SourceName(), card.toStdString());
   for (const char* action : {"Save", "Copy", "Draw"})
     QVERIFY2(w.Action(QString::fromLatin1(action))->isEnabled(), action);
   QCOMPARE(w.Errors(), QString());

@@ -1,9 +1,9 @@
-#include "ReferenceHalftone.h"
+#include "tests/reference/ReferenceHalftone.h"
 
 #include <array>
 #include <vector>
 
-#include "VxStorage.h"
+#include "VxDIB/VxStorage.h"
 
 namespace korvel::reference {
 

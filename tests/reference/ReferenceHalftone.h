@@ -4,8 +4,8 @@
 // buffers hold their rows.
 #pragma once
 
-#include "ReferenceOutcome.h"
-#include "VxDIBTypes.h"
+#include "VxDIB/VxDIBTypes.h"
+#include "tests/reference/ReferenceOutcome.h"
 
 namespace korvel::reference {
 

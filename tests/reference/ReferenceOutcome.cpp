@@ -1,10 +1,10 @@
-#include "ReferenceOutcome.h"
+#include "tests/reference/ReferenceOutcome.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "VxDIBErrors.h"
-#include "VxStorage.h"
+#include "VxDIB/VxDIBErrors.h"
+#include "VxDIB/VxStorage.h"
 
 namespace korvel::reference {
 

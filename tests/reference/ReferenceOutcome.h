@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "VxDIBTypes.h"
+#include "VxDIB/VxDIBTypes.h"
 
 namespace korvel::reference {
 

@@ -1,9 +1,9 @@
-#include "ReferenceRLE.h"
+#include "tests/reference/ReferenceRLE.h"
 
 #include <algorithm>
 #include <string>
 
-#include "VxStorage.h"
+#include "VxDIB/VxStorage.h"
 
 namespace korvel::reference {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "ReferenceOutcome.h"
-#include "VxDIBTypes.h"
+#include "VxDIB/VxDIBTypes.h"
+#include "tests/reference/ReferenceOutcome.h"
 
 namespace korvel::reference {
 

@@ -1,12 +1,12 @@
-#include "ReferenceReduce.h"
+#include "tests/reference/ReferenceReduce.h"
 
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
 
-#include "VxExtended.h"
-#include "VxStorage.h"
+#include "VxDIB/VxExtended.h"
+#include "VxDIB/VxStorage.h"
 
 namespace korvel::reference {
 

@@ -10,8 +10,8 @@
 #include <ostream>
 #include <vector>
 
-#include "ReferenceOutcome.h"
-#include "VxDIBTypes.h"
+#include "VxDIB/VxDIBTypes.h"
+#include "tests/reference/ReferenceOutcome.h"
 
 namespace korvel::reference {
 

@@ -1,0 +1,9 @@
+#include "platform/Console.h"
+
+namespace korvel {
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+void PrepareStandardStreams() {}
+
+}  // namespace korvel

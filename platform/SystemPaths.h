@@ -1,0 +1,21 @@
+// File names are UTF-8 std::strings everywhere in the program. Windows spells them in UTF-16:
+// these convert where a name meets the system (and are plain copies elsewhere). A narrow string
+// handed to std::filesystem or to a C runtime call on Windows would be read in the ANSI code
+// page, which cannot spell most names (C:\カード\値札.bmp on a Western system).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace korvel {
+
+std::filesystem::path PathFromUtf8(const std::string& Utf8);
+std::string Utf8FromPath(const std::filesystem::path& Path);
+
+#ifdef _WIN32
+// Invalid UTF-8 (or UTF-16) becomes U+FFFD, as the system's own conversion does.
+std::wstring WideFromUtf8(const std::string& Utf8);
+std::string Utf8FromWide(const std::wstring& Wide);
+#endif
+
+}  // namespace korvel

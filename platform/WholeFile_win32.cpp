@@ -1,0 +1,176 @@
+// Writing a file whole on Windows: a temporary file beside the target, flushed to the disk and
+// moved over the target with MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH),
+// which replaces it in one step. The errors read as on POSIX (WholeFile.h).
+#include "platform/WholeFile.h"
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <io.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Errors.h"
+#include "platform/SystemFiles.h"
+#include "platform/SystemPaths.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr std::size_t kNameBytesInTemporary = 200;
+constexpr int kTemporaryAttempts = 100;
+
+[[noreturn]] void RaiseCreateError(const std::string& fileName, int error) {
+  throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(error));
+}
+
+[[noreturn]] void RaiseWriteError(const std::string& fileName, int error) {
+  throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(error));
+}
+
+// The C library's errno for a system error code, so that reasons read the same on both systems.
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    default:
+      return EIO;
+  }
+}
+
+// The folder part of a path including its final separator, or "" for a bare name.
+std::string FolderOf(const std::string& path) {
+  const std::size_t separator = path.find_last_of("/\\:");
+  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+int CreateTemporary(const std::string& target, std::string& temporary) {
+  static std::atomic<unsigned> counter{0};
+  const std::string folder = FolderOf(target);
+  const std::string name = target.substr(folder.size(), kNameBytesInTemporary);
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    temporary = folder + "." + name + "." + std::to_string(::GetCurrentProcessId()) + "-" +
+                std::to_string(counter++) + ".tmp";
+    const int fd = system::OpenFile(temporary, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+class TemporaryFile {
+public:
+  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  ~TemporaryFile() {
+    if (!committed_) ::DeleteFileW(WideFromUtf8(path_).c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  void Commit() { committed_ = true; }
+
+private:
+  std::string path_;
+  bool committed_ = false;
+};
+
+void WriteContent(const std::string& fileName, TFileStream& stream,
+                  const std::function<void(TStream&)>& write) {
+  try {
+    write(stream);
+  } catch (...) {
+    if (stream.WriteErrorCode() != 0) RaiseWriteError(fileName, stream.WriteErrorCode());
+    throw;
+  }
+  if (stream.WriteErrorCode() != 0) RaiseWriteError(fileName, stream.WriteErrorCode());
+}
+
+// Writes FileName's content into a new temporary file beside it, flushed to the disk, and
+// returns the temporary's name.
+std::string WriteTemporary(const std::string& FileName, const std::function<void(TStream&)>& write) {
+  if (FileName.empty()) RaiseCreateError(FileName, ENOENT);
+  const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(FileName).c_str());
+  // A read-only file is not replaced behind its owner's back, as on POSIX a file in a folder
+  // the writer may change but that it may not write is.
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    RaiseCreateError(FileName, EACCES);
+
+  std::string temporaryName;
+  const int fd = CreateTemporary(FileName, temporaryName);
+  if (fd < 0) RaiseCreateError(FileName, errno);
+  TemporaryFile temporary(temporaryName);  // declared first, so the stream closes before delete
+  TFileStream stream(fd);
+  WriteContent(FileName, stream, write);
+  if (const int error = stream.Sync()) RaiseWriteError(FileName, error);
+  if (const int error = stream.Close()) RaiseWriteError(FileName, error);
+  temporary.Commit();
+  return temporaryName;
+}
+
+// Moves a written temporary over its target in one step; the temporary is gone either way.
+void RenameInPlace(const std::string& FileName, const std::string& temporaryName) {
+  TemporaryFile temporary(temporaryName);
+  if (!::MoveFileExW(WideFromUtf8(temporaryName).c_str(), WideFromUtf8(FileName).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    RaiseCreateError(FileName, ErrnoOf(::GetLastError()));
+  temporary.Commit();
+}
+
+}  // namespace
+
+void WriteFileWhole(const std::string& FileName, const std::function<void(TStream&)>& Write) {
+  RenameInPlace(FileName, WriteTemporary(FileName, Write));
+}
+
+// --- TWholeFileBatch ---
+// Each temporary file is flushed as it is written (Windows flushes one file at a time in any
+// case); Commit then puts them in place in the order written.
+
+TWholeFileBatch::~TWholeFileBatch() {
+  for (const TPendingFile& file : FPending) ::DeleteFileW(WideFromUtf8(file.Temporary).c_str());
+}
+
+void TWholeFileBatch::Write(const std::string& FileName,
+                            const std::function<void(TStream&)>& Write) {
+  FPending.reserve(FPending.size() + 1);  // so that a written temporary is never lost
+  FPending.push_back({FileName, FileName, WriteTemporary(FileName, Write)});
+}
+
+std::vector<std::exception_ptr> TWholeFileBatch::Commit() {
+  std::vector<TPendingFile> files;
+  files.swap(FPending);
+  std::vector<std::exception_ptr> results(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    try {
+      RenameInPlace(files[i].FileName, files[i].Temporary);
+    } catch (...) {
+      results[i] = std::current_exception();
+    }
+  }
+  return results;
+}
+
+// Windows has no file-size signal: a write beyond a quota simply fails.
+void IgnoreFileSizeSignal() {}
+
+}  // namespace korvel
