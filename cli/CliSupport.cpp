@@ -16,7 +16,6 @@
 #include "platform/SystemPaths.h"
 
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #endif
 

@@ -1,10 +1,6 @@
 // File mappings and global blocks on Windows: the system's own, behind the platform's handles.
 // The handle table stays in front of them, so a released, made-up or other-kind handle is
 // refused the same way on every system, and the allocation seam fails the same calls.
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 // The system header names the ANSI or wide variant through this macro; ours is the contract's.
 #undef CreateFileMapping

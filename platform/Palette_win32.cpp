@@ -1,9 +1,5 @@
 // Logical palettes on Windows: HPALETTE objects behind the platform's handles, so a deleted or
 // made-up handle is refused the same way as on POSIX.
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>

@@ -13,27 +13,16 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/WholeFileParts.h"
 
 namespace korvel {
 
 namespace {
 
+using namespace wholefile;
+
 // The kernel's own limit on symbolic links followed while resolving one path.
 constexpr int kMaxLinkHops = 40;
-// Bytes of the target's name kept in the temporary file's name, so that a target whose name is
-// near the 255-byte limit still gets a temporary file: "." NAME "." PID "-" N ".tmp" adds at most
-// 1 + 1 + 10 + 1 + 10 + 4 bytes to this.
-constexpr std::size_t kNameBytesInTemporary = 200;
-// Names tried before giving up when other temporaries with the same name already exist.
-constexpr int kTemporaryAttempts = 100;
-
-[[noreturn]] void RaiseCreateError(const std::string& fileName, int error) {
-  throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(error));
-}
-
-[[noreturn]] void RaiseWriteError(const std::string& fileName, int error) {
-  throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(error));
-}
 
 // The folder part of a path including its final '/', or "" for a bare name.
 std::string FolderOf(const std::string& path) {
@@ -92,19 +81,6 @@ private:
   bool committed_ = false;
 };
 
-// Runs the writer. When a write failed, the reason the stream kept replaces the writer's own
-// report ("Stream write error" says nothing of a full disk); other failures pass through.
-void WriteContent(const std::string& fileName, TFileStream& stream,
-                  const std::function<void(TStream&)>& write) {
-  try {
-    write(stream);
-  } catch (...) {
-    if (stream.WriteErrorCode() != 0) RaiseWriteError(fileName, stream.WriteErrorCode());
-    throw;
-  }
-  // A writer that ignored a short write still must not get an incomplete file renamed in.
-  if (stream.WriteErrorCode() != 0) RaiseWriteError(fileName, stream.WriteErrorCode());
-}
 
 // Makes the rename itself survive a crash. Not every file system can sync a folder, and the
 // file is already complete, so this is best effort.

@@ -3,10 +3,6 @@
 // which replaces it in one step. The errors read as on POSIX (WholeFile.h).
 #include "platform/WholeFile.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <io.h>
 
@@ -17,21 +13,13 @@
 #include "platform/Errors.h"
 #include "platform/SystemFiles.h"
 #include "platform/SystemPaths.h"
+#include "platform/WholeFileParts.h"
 
 namespace korvel {
 
 namespace {
 
-constexpr std::size_t kNameBytesInTemporary = 200;
-constexpr int kTemporaryAttempts = 100;
-
-[[noreturn]] void RaiseCreateError(const std::string& fileName, int error) {
-  throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(error));
-}
-
-[[noreturn]] void RaiseWriteError(const std::string& fileName, int error) {
-  throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(error));
-}
+using namespace wholefile;
 
 // The C library's errno for a system error code, so that reasons read the same on both systems.
 int ErrnoOf(DWORD error) {
@@ -93,17 +81,6 @@ private:
   std::string path_;
   bool committed_ = false;
 };
-
-void WriteContent(const std::string& fileName, TFileStream& stream,
-                  const std::function<void(TStream&)>& write) {
-  try {
-    write(stream);
-  } catch (...) {
-    if (stream.WriteErrorCode() != 0) RaiseWriteError(fileName, stream.WriteErrorCode());
-    throw;
-  }
-  if (stream.WriteErrorCode() != 0) RaiseWriteError(fileName, stream.WriteErrorCode());
-}
 
 // Writes FileName's content into a new temporary file beside it, flushed to the disk, and
 // returns the temporary's name.

@@ -14,6 +14,7 @@
 
 #include "KorvelConfig.h"
 #include "tests/BmpBuilder.h"
+#include "tests/CliRun.h"
 #include "tests/ComposeFixtures.h"
 
 namespace korvel {
@@ -21,25 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCli = KORVEL_BIN_DIR "/korvel-cli";
-const std::string kData = std::string(KORVEL_SOURCE_DIR) + "/data/";
-
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test::kCli;
+using test::kData;
+using test::Quote;
+using test::RunResult;
+using test::Slurp;
 
 class CliCommandLineTest : public ::testing::Test {
 protected:
@@ -49,13 +36,9 @@ protected:
   // /dev/null); redirections is added to the shell command as it stands.
   RunResult Run(const std::vector<std::string>& args, const std::string& stdinFile = "",
                 const std::string& redirections = "") {
-    std::string command = Quote(kCli);
-    for (const auto& a : args) command += " " + Quote(a);
-    const std::string out = File("stdout"), err = File("stderr");
-    command += " <" + Quote(stdinFile.empty() ? "/dev/null" : stdinFile) + " >" + Quote(out) +
-               " 2>" + Quote(err) + " " + redirections;
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    return test::RunProgram(kCli, args, File("stdout"), File("stderr"),
+                            "<" + Quote(stdinFile.empty() ? "/dev/null" : stdinFile) + " " +
+                                redirections);
   }
 
   std::string File(const std::string& name) const { return folder_.File(name); }

@@ -12,6 +12,7 @@
 #include "compose/ProgramFolders.h"
 #include "compose/TagStamp.h"
 #include "tests/BmpBuilder.h"
+#include "tests/CliRun.h"
 #include "tests/ComposeFixtures.h"
 
 namespace korvel {
@@ -19,36 +20,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCli = KORVEL_BIN_DIR "/korvel-cli";
-const std::string kData = std::string(KORVEL_SOURCE_DIR) + "/data/";
-
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test::kCli;
+using test::kData;
+using test::Quote;
+using test::RunResult;
+using test::Slurp;
 
 class CliStampTest : public ::testing::Test {
 protected:
   CliStampTest() : folder_("cli-stamp") {}
 
   RunResult Run(const std::vector<std::string>& args, const std::string& program = kCli) {
-    std::string command = Quote(program) + " stamp";
-    for (const auto& a : args) command += " " + Quote(a);
-    const std::string out = folder_.File("stdout"), err = folder_.File("stderr");
-    const int raw = std::system((command + " >" + Quote(out) + " 2>" + Quote(err)).c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    std::vector<std::string> words{"stamp"};
+    words.insert(words.end(), args.begin(), args.end());
+    return test::RunProgram(program, words, folder_.File("stdout"), folder_.File("stderr"));
   }
 
   std::string File(const std::string& name) const { return folder_.File(name); }

@@ -14,10 +14,6 @@
 #include "platform/RasterCanvas.h"
 #include "tests/BmpBuilder.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace korvel {
