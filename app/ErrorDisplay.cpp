@@ -8,8 +8,7 @@
 namespace korvel::app {
 
 QString ErrorDisplayText(const QString& message) {
-  if (!message.isEmpty() && message.back() > QChar(u'.')) return message + u'.';
-  return message;
+  return QString::fromStdString(korvel::ErrorDisplayText(message.toStdString()));
 }
 
 bool RunCommand(Dialogs& dialogs, QWidget* parent, const std::function<void()>& command) {
@@ -18,7 +17,7 @@ bool RunCommand(Dialogs& dialogs, QWidget* parent, const std::function<void()>& 
     command();
     return true;
   } catch (const std::bad_alloc&) {
-    message = QStringLiteral("Out of memory");
+    message = QString::fromLatin1(korvel::kOutOfMemoryText);
   } catch (const std::exception& e) {
     message = QString::fromUtf8(e.what());
   }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+#include "window/ErrorText.h"
+
 class QWidget;
 
 namespace korvel::app {
@@ -12,10 +14,9 @@ namespace korvel::app {
 class Dialogs;
 
 // The program's title: the task bar name and the caption of error message boxes.
-inline constexpr const char* kApplicationTitle = "Korvel";
+inline constexpr const char* kApplicationTitle = korvel::kApplicationTitle;
 
-// The text shown for an error message: a full stop is added when the last character sorts after
-// "." in code-point order: "...No Data" and a Japanese text get one, "...行)" and "...." do not.
+// The text shown for an error message, as korvel::ErrorDisplayText makes it.
 QString ErrorDisplayText(const QString& message);
 
 // Runs command; an exception it raises ends it there and is shown through dialogs. Returns

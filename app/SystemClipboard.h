@@ -59,8 +59,4 @@ std::optional<QByteArray> DIBBlockFromBmpFile(const QByteArray& file);
 // A bottom-up 24-bit CF_DIB block of image. Nothing for a null image or one too large for a DIB.
 std::optional<QByteArray> DIBBlockFromImage(const QImage& image);
 
-// Replaces the clipboard's contents with graphic: one block in the graphic's own clipboard
-// format, and its palette when it has one. The clipboard is closed also when saving fails.
-void CopyToClipboard(korvel::TClipboard& clipboard, korvel::TGraphic& graphic);
-
 }  // namespace korvel::app

@@ -23,7 +23,7 @@
 #include "app/PriceSpinEdit.h"
 #include "app/Unit2.h"
 #include "compose/CardSize.h"
-#include "compose/ProgramFolders.h"
+#include "window/WindowPaths.h"
 
 // The tool images are compiled into the window library; a static library must register its
 // resources itself.
@@ -66,15 +66,15 @@ QRadioButton* NewRadio(QWidget* parent, const QString& name, const QString& text
 }  // namespace
 
 QString SettingsFileName(const QString& ExePath) {
-  const auto separator = ExePath.lastIndexOf(u'/');
-  const auto dot = ExePath.lastIndexOf(u'.');
-  return (dot > separator ? ExePath.left(dot) : ExePath) + QStringLiteral(".ini");
+  return FromLocalPath(korvel::SettingsFileName(LocalPath(ExePath)));
 }
 
-QString ExeFolder(const QString& ExePath) { return ExePath.left(ExePath.lastIndexOf(u'/') + 1); }
+QString ExeFolder(const QString& ExePath) {
+  return FromLocalPath(korvel::ExeFolder(LocalPath(ExePath)));
+}
 
 TForm1::TForm1(const QString& ExePath, Dialogs& DialogSeam, QWidget* parent)
-    : QMainWindow(parent), FDialogs(DialogSeam), FExePath(ExePath) {
+    : QMainWindow(parent), FDialogs(DialogSeam), FModel(*this, LocalPath(ExePath)) {
   InstallFontSubstitutions();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Korvel(03/08/31版)"));
@@ -314,16 +314,13 @@ void TForm1::CreateControls(QWidget* client) {
 }
 
 void TForm1::FormCreate() {
-  FIniFileName = FromLocalPath(SettingsFilePath(LocalPath(SettingsFileName(FExePath))));
   // The card DIBs are made with the composer; drops are taken by the window itself.
   setAcceptDrops(true);
   connect(FHints, &HintTracker::HintChanged, this, &TForm1::DisplayHint);
   LoadSettings();
-  StaticText2->setText(QString::fromStdString(FComposer.TagImagePath()));
-  StaticText3->setText(QString::fromStdString(FComposer.FontImagePath()));
-  StaticText4->setText(QString::fromStdString(FComposer.SOImagePath()));
-  // The six indices start at 0: the composer holds no card yet.
 }
+
+QString TForm1::IniFileName() const { return FromLocalPath(FModel.IniFileName()); }
 
 void TForm1::FormDestroy() {
   FDestroyed = true;
@@ -347,10 +344,7 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TForm1::OpenFile(const QString& Path) {
-  RunCommand(FDialogs, this, [this, Path] {
-    FOpenDialogFileName = Path;
-    LoadOriginal(Path);
-  });
+  RunCommand(FDialogs, this, [this, Path] { FModel.OpenFile(LocalPath(Path)); });
 }
 
 void TForm1::Run(void (TForm1::*Command)()) {

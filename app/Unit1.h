@@ -1,7 +1,8 @@
 // TForm1, the main window: the tool bar, the information line, the card picture, the price and
 // colour settings, the three mask paths and the status bar, with the main menu, the pop-up menu
-// and the nine actions. The handlers are thin: the card, its colour indices and the stamping
-// live in TCardComposer; this class shows what it says.
+// and the nine actions. The handlers are thin: the behaviour lives in TMainWindowModel, which
+// this class passes what the user does and chooses, and which tells it what to show through
+// TWindowView.
 #pragma once
 
 #include <QIcon>
@@ -11,6 +12,8 @@
 #include <array>
 
 #include "compose/CardComposer.h"
+#include "window/MainWindowModel.h"
+#include "window/WindowView.h"
 
 class QAction;
 class QGroupBox;
@@ -31,7 +34,7 @@ class PriceSpinEdit;
 class StaticText;
 class TForm2;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, private TWindowView {
   Q_OBJECT
 public:
   // ExePath decides where the settings file and the default masks are: the file is ExePath with
@@ -44,12 +47,13 @@ public:
   // The palette window, created after the main window; nothing opens while there is none.
   void SetPaletteWindow(TForm2* Form2) {
     FForm2 = Form2;
-    FillPaletteWindow();
+    ShowPalettePanels(FModel.Panels());
   }
 
   // The window's state, for tests and the screenshot script.
-  const TCardComposer& Composer() const { return FComposer; }
-  const QString& IniFileName() const { return FIniFileName; }
+  const TMainWindowModel& Model() const { return FModel; }
+  const TCardComposer& Composer() const { return FModel.Composer(); }
+  QString IniFileName() const;
 
   // Opens Path as the Open command opens a chosen file (the next Open starts there too); an
   // error goes to the error display. For a card named on the command line.
@@ -104,26 +108,32 @@ private:
   QPoint FFramePlace;
 
   // Image commands, in Unit1Commands.cpp.
-  void LoadOriginal(const QString& Path);
-  // Format is what the picture's file was; a pasted picture is a DIB, shown as a BMP's format.
-  void AcceptImage(TVxDIB& Loaded, const std::string& SourceName, const TPictureFormat& Format = {});
   static bool AcceptDropAsCopy(QDropEvent* event);
-  void ClearImage();
-  void FillPaletteWindow();
-  int ShowPaletteWindow();
-  void PickColor(ColorPanel* Swatch, bool High);
-  void ChooseMask(void (TCardComposer::*SetPath)(const std::string&), StaticText* Display);
   // Runs a command; its error goes to the error display.
   void Run(void (TForm1::*Command)());
+
+  // What the model shows and asks, in Unit1View.cpp.
+  void ShowCard(const TVxDIB& Card) override;
+  void ClearCard() override;
+  void ShowInformation(const std::string& Text) override;
+  void ShowFormat(const std::string& Text) override;
+  void ShowStatus(const std::string& Text) override;
+  void ShowActions(const TActionStates& Actions) override;
+  void ShowAnyColorMode(bool Available) override;
+  void ShowSwatch(int I, TColor Color) override;
+  void ShowMaskPath(TMaskKind Kind, const std::string& Path) override;
+  void ShowPalettePanels(const TPalettePanels& Panels) override;
+  std::optional<std::string> ChooseOpenFile(const std::string& Filter,
+                                            const std::string& Initial) override;
+  std::optional<std::string> ChooseSaveFile(const std::string& Filter,
+                                            const std::string& Initial) override;
+  bool Confirm(const std::string& Title, const std::string& Text) override;
+  int ShowPaletteWindow() override;
 
   Dialogs& FDialogs;
   TForm2* FForm2 = nullptr;
   HintTracker* FHints = nullptr;
-  TCardComposer FComposer;
-  QString FExePath;
-  QString FIniFileName;
-  QString FOpenDialogFileName;  // the file OpenDialog1 chose last
-  QString FSaveDialogFileName;
+  TMainWindowModel FModel;
   bool FDestroyed = false;
 
   // The controls, named as in the layout; each one's objectName is the same name.

@@ -1,5 +1,6 @@
-// The settings file: read once when the window is made, written once when it goes. The window's
-// place in it is the top-left of its frame, title bar and border included.
+// The window's place: read from the settings file when the window is made (the model reads and
+// writes the file), and put on a screen once the window is shown. The place is the top-left of
+// its frame, title bar and border included.
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegion>
@@ -9,17 +10,10 @@
 #include <algorithm>
 
 #include "app/Unit1.h"
-#include "compose/ImagePaths.h"
-#include "compose/ProgramFolders.h"
-#include "platform/IniFile.h"
 
 namespace korvel::app {
 
 namespace {
-
-constexpr const char* kWindowSection = "Window";
-constexpr const char* kTopKey = "Top";
-constexpr const char* kLeftKey = "Left";
 
 // Screen coordinates are 16-bit on X11 and Windows: a point beyond this lies on no screen, and
 // bounding it first keeps the rectangle arithmetic clear of int overflow.
@@ -73,36 +67,13 @@ QString FromLocalPath(const std::string& Path) {
 }
 
 void TForm1::LoadSettings() {
-  const TIniFile ini(LocalPath(FIniFileName));
-  const std::string folder = LocalPath(ExeFolder(FExePath));
-  // Taken as read; PlaceFrame pulls it onto a screen when the window is shown. A file that
-  // cannot be read at all (a folder of that name, say) reads as empty, like a missing one.
-  const int top = ini.ReadInteger(kWindowSection, kTopKey, y());
-  move(x(), top);
-  const int left = ini.ReadInteger(kWindowSection, kLeftKey, x());
-  move(left, y());
-  const TImagePaths paths = ReadImagePaths(ini, folder);
-  FComposer.SetTagImagePath(paths.TagImage);
-  FComposer.SetFontImagePath(paths.FontImage);
-  FComposer.SetSOImagePath(paths.SOImage);
+  // Taken as read; PlaceFrame pulls it onto a screen when the window is shown.
+  const TWindowPlace place = FModel.Start({x(), y()});
+  move(place.Left, place.Top);
 }
 
-void TForm1::SaveSettings() {
-  TIniFile ini(LocalPath(FIniFileName));
-  try {
-    // The user's configuration folder may not be there yet; a folder beside the program is.
-    MakeSettingsFolder(LocalPath(FIniFileName));
-    // pos() of a window is its frame's top-left, the same point LoadSettings reads.
-    ini.WriteInteger(kWindowSection, kTopKey, y());
-    ini.WriteInteger(kWindowSection, kLeftKey, x());
-    ini.WriteString(kImageFileSection, kTagImageKey, FComposer.TagImagePath());
-    ini.WriteString(kImageFileSection, kFontImageKey, FComposer.FontImagePath());
-    ini.WriteString(kImageFileSection, kSOImageKey, FComposer.SOImagePath());
-  } catch (const std::exception&) {
-    // Writing stops at the first key that fails, whatever the reason; the report names the file.
-    throw EIniFileException(QStringLiteral("%1 に書き込めません").arg(FIniFileName).toStdString());
-  }
-}
+// pos() of a window is its frame's top-left, the same point LoadSettings reads.
+void TForm1::SaveSettings() { FModel.SaveSettings({x(), y()}); }
 
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

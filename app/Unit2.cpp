@@ -4,6 +4,7 @@
 
 #include "app/Controls.h"
 #include "app/Fonts.h"
+#include "app/QtCanvas.h"
 
 namespace korvel::app {
 
@@ -39,6 +40,16 @@ void TForm2::SetPanelColor(int k, const QColor& color) {
 void TForm2::ClearPanel(int k) {
   Panel(k)->SetColor(palette().color(QPalette::Button));
   Panel(k)->setEnabled(false);
+}
+
+void TForm2::ShowPanels(const TPalettePanels& Panels) {
+  for (int k = 1; k <= kPanelCount; ++k) {
+    const auto& color = Panels[static_cast<std::size_t>(k - 1)];
+    if (color)
+      SetPanelColor(k, QColor(ToQRgb(*color)));
+    else
+      ClearPanel(k);
+  }
 }
 
 void TForm2::reject() { done(kCancelResult); }

@@ -10,6 +10,7 @@
 
 #include "VxDIB/VxDIB.h"
 #include "compose/PixelReader.h"
+#include "platform/SystemPaths.h"
 
 namespace korvel::test {
 
@@ -67,7 +68,8 @@ public:
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  // The path of name in the folder, as the library takes paths: UTF-8 on every system.
+  std::string File(const std::string& name) const { return Utf8FromPath(path_ / PathFromUtf8(name)); }
   const std::filesystem::path& Path() const { return path_; }
 
 private:

@@ -1,0 +1,407 @@
+// The main window's behaviour without a toolkit: a recording view stands for the window, answers
+// its dialogs from a script and keeps what it was told to show.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "compose/ImagePaths.h"
+#include "platform/Clipboard.h"
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+#include "tests/BmpBuilder.h"
+#include "tests/ComposeFixtures.h"
+#include "window/ErrorText.h"
+#include "window/MainWindowModel.h"
+#include "window/WindowPaths.h"
+
+namespace korvel {
+namespace {
+
+using test::BmpSpec;
+using test::Bytes;
+using test::TempFolder;
+
+// Palette entry i is (10i, 20i, 5i); pixel (x, y) is index 3, except the corners, 1 and 2.
+Bytes CardFile(int bitCount, int colors = 16, int width = 74, int height = 94) {
+  BmpSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.bitCount = static_cast<std::uint16_t>(bitCount);
+  spec.clrUsed = static_cast<std::uint32_t>(colors);
+  for (int i = 0; i < colors; ++i) {
+    const Bytes quad = test::Quad(static_cast<std::uint8_t>(5 * i), static_cast<std::uint8_t>(20 * i),
+                                  static_cast<std::uint8_t>(10 * i));
+    spec.colors.insert(spec.colors.end(), quad.begin(), quad.end());
+  }
+  const int stride = (width * bitCount + 31) / 32 * 4;
+  for (int row = 0; row < height; ++row)
+    for (int x = 0; x < stride; ++x)
+      spec.pixels.push_back(bitCount == 4 ? 0x33 : (x < width ? (row == 0 ? 1 : x == 0 ? 2 : 3) : 0));
+  return test::BuildBmp(spec);
+}
+
+TColor PaletteColor(int i) {
+  return static_cast<TColor>((10 * i) | (20 * i) << 8 | (5 * i) << 16);
+}
+
+class RecordingView : public TWindowView {
+public:
+  void ShowCard(const TVxDIB& Card) override {
+    CardShown = true;
+    CardWidth = Card.GetWidth();
+  }
+  void ClearCard() override { CardShown = false; }
+  void ShowInformation(const std::string& Text) override { Information = Text; }
+  void ShowFormat(const std::string& Text) override { Format = Text; }
+  void ShowStatus(const std::string& Text) override { Status = Text; }
+  void ShowActions(const TActionStates& Value) override { Actions = Value; }
+  void ShowAnyColorMode(bool Available) override { AnyColor = Available; }
+  void ShowSwatch(int I, TColor Color) override { Swatches.at(static_cast<std::size_t>(I)) = Color; }
+  void ShowMaskPath(TMaskKind Kind, const std::string& Path) override {
+    MaskPaths[static_cast<std::size_t>(Kind)] = Path;
+  }
+  void ShowPalettePanels(const TPalettePanels& Value) override { Panels = Value; }
+  std::optional<std::string> ChooseOpenFile(const std::string& Filter,
+                                            const std::string& Initial) override {
+    Asked.push_back("open " + Filter + " " + Initial);
+    return Next(OpenAnswers);
+  }
+  std::optional<std::string> ChooseSaveFile(const std::string& Filter,
+                                            const std::string& Initial) override {
+    Asked.push_back("save " + Filter + " " + Initial);
+    return Next(SaveAnswers);
+  }
+  bool Confirm(const std::string& Title, const std::string& Text) override {
+    Asked.push_back(Title + ": " + Text);
+    const bool yes = ConfirmAnswers.front();
+    ConfirmAnswers.pop_front();
+    return yes;
+  }
+  int ShowPaletteWindow() override {
+    const int result = PaletteAnswers.front();
+    PaletteAnswers.pop_front();
+    return result;
+  }
+
+  static std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers) {
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+
+  bool CardShown = false;
+  int CardWidth = 0;
+  std::string Information, Format, Status;
+  TActionStates Actions{true, true, true, true};  // Start must say
+  std::optional<bool> AnyColor;
+  std::array<TColor, 6> Swatches{};
+  std::array<std::string, 3> MaskPaths;
+  TPalettePanels Panels;
+
+  std::deque<std::optional<std::string>> OpenAnswers, SaveAnswers;
+  std::deque<bool> ConfirmAnswers;
+  std::deque<int> PaletteAnswers;
+  std::vector<std::string> Asked;
+};
+
+// A program folder with the masks beside the program, and a model started there.
+class WindowModelTest : public ::testing::Test {
+protected:
+  WindowModelTest() : folder_("windowmodel") {
+    for (const char* name : {kTagImageName, kFontImageName, kSOImageName})
+      std::filesystem::copy_file(std::string(KORVEL_SOURCE_DIR) + "/data/" + name, folder_.File(name));
+    model_ = std::make_unique<TMainWindowModel>(view_, folder_.File("korvel"));
+    place_ = model_->Start({216, 115});
+  }
+
+  std::string Write(const std::string& name, const Bytes& bytes) {
+    const std::string path = folder_.File(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  TActionStates Actions(bool save, bool copy, bool draw, bool undo) { return {save, copy, draw, undo}; }
+
+  TempFolder folder_;
+  RecordingView view_;
+  std::unique_ptr<TMainWindowModel> model_;
+  TWindowPlace place_;
+};
+
+// Which commands may run after each step, and what the window shows then. A failing step raises
+// and the view shows its message; what it had shown before stays unless the step says otherwise.
+TEST_F(WindowModelTest, ActionStatesFollowEachStep) {
+  const std::string card4 = Write("card4.bmp", CardFile(4));
+  const std::string card8 = Write("card8.bmp", CardFile(8));
+  Bytes oddBytes = CardFile(8);
+  oddBytes[30] = 2;  // 8 bits per pixel, run-length encoded as 4-bit data: no known format
+  const std::string odd = Write("odd.bmp", oddBytes);
+  const std::string smallCard = Write("small.bmp", CardFile(8, 16, 20, 20));
+  const std::string missing = folder_.File("missing.bmp");
+
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    bool raises;
+    TActionStates actions;
+    bool cardShown;
+    std::string information;
+  };
+  const Step steps[] = {
+      {"start", [] {}, false, Actions(false, false, false, false), false, ""},
+      {"open a 4-bit card", [&] { model_->OpenFile(card4); }, false, Actions(true, true, true, false), true, card4},
+      {"draw", [&] { model_->DrawExecute(TTagKind::Price, TColorMode::Used, 1280); }, false, Actions(true, true, true, true), true, card4},
+      {"undo", [&] { model_->UndoExecute(); }, false, Actions(true, true, true, false), true, card4},
+      {"draw again", [&] { model_->DrawExecute(TTagKind::SoldOut, TColorMode::Palette, 0); }, false, Actions(true, true, true, true), true, card4},
+      {"open a card after a draw: Undo keeps its state", [&] { model_->OpenFile(card4); }, false, Actions(true, true, true, true), true, card4},
+      {"open a missing file", [&] { model_->OpenFile(missing); }, true, Actions(true, true, true, true), true, card4},
+      {"refuse a picture of the wrong size", [&] { model_->OpenFile(smallCard); }, false, Actions(false, false, false, false), false, kNotCardSizeText},
+      {"open an 8-bit card", [&] { model_->OpenFile(card8); }, false, Actions(true, true, true, false), true, card8},
+      {"fail to name a loaded picture's format", [&] { model_->OpenFile(odd); }, true, Actions(false, false, false, false), true, odd},
+      {"open the card again", [&] { model_->OpenFile(card8); }, false, Actions(true, true, true, false), true, card8},
+      {"draw with a missing mask", [&] {
+         std::filesystem::remove(folder_.File(kTagImageName));
+         model_->DrawExecute(TTagKind::Price, TColorMode::Used, 5);
+       }, true, Actions(true, true, true, false), true, card8},
+      {"drop a file that is not a card", [&] { model_->DropFiles({card8 + ".txt"}); }, false, Actions(false, false, false, false), false, kNotBmpText},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    bool raised = false;
+    try {
+      step.run();
+    } catch (const std::exception&) {
+      raised = true;
+    }
+    EXPECT_EQ(raised, step.raises);
+    EXPECT_EQ(view_.Actions, step.actions);
+    EXPECT_EQ(model_->Actions(), step.actions);
+    EXPECT_EQ(view_.CardShown, step.cardShown);
+    EXPECT_EQ(view_.Information, step.information);
+  }
+  // The odd picture was shown but never became the card; the one opened after it did.
+  EXPECT_EQ(model_->Composer().SourceName(), card8);
+  EXPECT_EQ(view_.Format, "非圧縮8bpp");
+  EXPECT_EQ(view_.AnyColor, false);
+}
+
+TEST_F(WindowModelTest, LoadedCardShowsFormatColoursAndPair) {
+  const std::string card = Write("card.bmp", CardFile(4));
+  model_->OpenFile(card);
+  EXPECT_EQ(view_.Format, "非圧縮4bpp");
+  EXPECT_EQ(view_.AnyColor, true);
+  const auto& c = model_->Composer();
+  EXPECT_EQ(view_.Status, IndexPairText(c.UsedIndexHigh(), c.UsedIndexLow()));
+  EXPECT_EQ(view_.Swatches, c.SwatchColors());
+  EXPECT_EQ(model_->OpenDialogFileName(), card);
+}
+
+// Inputs refused before anything is read: the text on the information line, the picture box
+// emptied, nothing to run; the card held so far stays in the composer.
+TEST_F(WindowModelTest, RefusedInputs) {
+  const std::string card = Write("card.bmp", CardFile(8));
+  // A card under a name that is not a card's: refused by its name alone.
+  const std::string named = Write("card.txt", CardFile(8));
+  InProcessClipboard empty;
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    std::string information;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"two files dropped", [&] { model_->DropFiles({card, card}); }, kOneFileText, "2"},
+      {"wrong extension dropped", [&] { model_->DropFiles({named}); }, kNotBmpText, "1"},
+      {"extension only in the folder", [&] { model_->DropFiles({folder_.File("x.bmp/card")}); }, kNotBmpText, "1"},
+      {"empty drop", [&] { model_->DropFiles({}); }, kNotBmpText, "0"},
+      {"paste with nothing", [&] { model_->PasteExecute(empty); }, kNoClipboardPictureText, "ih:3 il:1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    model_->OpenFile(card);
+    view_.Status = "ih:3 il:1";
+    c.run();
+    EXPECT_EQ(view_.Information, c.information);
+    EXPECT_EQ(view_.Status, c.status);
+    EXPECT_FALSE(view_.CardShown);
+    EXPECT_EQ(view_.Actions, TActionStates{});
+    EXPECT_EQ(model_->Composer().SourceName(), card);
+  }
+  // The extension is judged without regard to case.
+  const std::string upper = Write("CARD.BMP", CardFile(8));
+  model_->DropFiles({upper});
+  EXPECT_EQ(view_.Information, upper);
+  EXPECT_TRUE(view_.Actions.Draw);
+}
+
+// Save proposes the card's name with its tag beside it, adds ".bmp" to a bare name, asks before
+// overwriting, and remembers where it saved; a failed write leaves the old file.
+TEST_F(WindowModelTest, SaveProposesAsksAndKeepsOldOnFailure) {
+  const std::string card = Write("card.bmp", CardFile(8));
+  model_->OpenFile(card);
+  model_->DrawExecute(TTagKind::Price, TColorMode::Used, 1280);
+
+  view_.SaveAnswers = {folder_.File("out")};
+  model_->SaveExecute();
+  EXPECT_EQ(view_.Asked.back(), std::string("save ") + kBitmapFilter + " " + folder_.File("card-1280.bmp"));
+  EXPECT_TRUE(std::filesystem::exists(folder_.File("out.bmp")));
+  EXPECT_EQ(model_->SaveDialogFileName(), folder_.File("out.bmp"));
+
+  // Declining to overwrite writes nothing.
+  const Bytes before = test::ReadFile(folder_.File("out.bmp"));
+  model_->UndoExecute();
+  model_->DrawExecute(TTagKind::SoldOut, TColorMode::Used, 0);
+  view_.SaveAnswers = {folder_.File("out.bmp")};
+  view_.ConfirmAnswers = {false};
+  model_->SaveExecute();
+  EXPECT_EQ(view_.Asked.back(), std::string(kSaveAsTitle) + ": " + folder_.File("out.bmp") +
+                                    " は既に存在します。\n上書きしますか?");
+  EXPECT_EQ(test::ReadFile(folder_.File("out.bmp")), before);
+
+  // A target that cannot be replaced (a folder holding a file): the error, and the old stays.
+  std::filesystem::create_directories(folder_.File("taken.bmp"));
+  Write("taken.bmp/old", Bytes{1, 2, 3});
+  view_.SaveAnswers = {folder_.File("taken.bmp")};
+  view_.ConfirmAnswers = {true};
+  EXPECT_THROW(model_->SaveExecute(), std::exception);
+  EXPECT_EQ(test::ReadFile(folder_.File("taken.bmp/old")), (Bytes{1, 2, 3}));
+
+  // Cancel changes nothing.
+  view_.SaveAnswers = {std::nullopt};
+  model_->SaveExecute();
+  EXPECT_EQ(model_->SaveDialogFileName(), folder_.File("taken.bmp"));
+
+  // A pasted card is proposed as "カード" where the last save went.
+  InProcessClipboard clipboard;
+  model_->CopyExecute(clipboard);
+  model_->PasteExecute(clipboard);
+  EXPECT_EQ(view_.Information, kClipboardSourceName);
+  EXPECT_EQ(view_.Actions, Actions(true, true, true, true));  // Undo keeps its state
+  view_.SaveAnswers = {std::nullopt};
+  model_->SaveExecute();
+  EXPECT_EQ(view_.Asked.back(), std::string("save ") + kBitmapFilter + " " + folder_.File("カード.bmp"));
+  // Open starts at the card's file; a pasted card has none, so at the file chosen last.
+  view_.OpenAnswers = {std::nullopt};
+  model_->OpenExecute();
+  EXPECT_EQ(view_.Asked.back(), std::string("open ") + kCardFilter + " " + card);
+}
+
+// The palette window shows the card's entries only; a panel picks its entry for the picked
+// pair, and Cancel or an entry the card lacks picks nothing.
+TEST_F(WindowModelTest, PalettePicks) {
+  for (int panel = 1; panel <= kPalettePanelCount; ++panel)
+    EXPECT_EQ(model_->Panels()[static_cast<std::size_t>(panel - 1)], std::nullopt);
+  model_->OpenFile(Write("card.bmp", CardFile(4, 6)));
+  for (int i = 0; i < kPalettePanelCount; ++i)
+    EXPECT_EQ(view_.Panels[static_cast<std::size_t>(i)],
+              i < 6 ? std::optional<TColor>(PaletteColor(i)) : std::nullopt) << i;
+
+  struct Pick {
+    bool high;
+    int result;
+    int pickedHigh, pickedLow;
+  };
+  const auto& c = model_->Composer();
+  const int low = c.PickedIndexLow();
+  const Pick picks[] = {
+      {true, 5, 4, low},           // panel 5 is entry 4
+      {false, 1, 4, 0},
+      {true, kPaletteCancel, 4, 0},  // Cancel, the close box
+      {true, 7, 4, 0},             // an entry the card does not have
+      {false, 0, 4, 0},
+      {false, 6, 4, 5},            // the last entry
+  };
+  for (const Pick& p : picks) {
+    SCOPED_TRACE(p.result);
+    view_.Swatches[4] = view_.Swatches[5] = 0xABCDEF;
+    view_.PaletteAnswers = {p.result};
+    model_->PickColor(p.high);
+    EXPECT_EQ(c.PickedIndexHigh(), p.pickedHigh);
+    EXPECT_EQ(c.PickedIndexLow(), p.pickedLow);
+    const bool picked = p.result >= 1 && p.result <= 6;
+    EXPECT_EQ(view_.Swatches[p.high ? 4 : 5], picked ? PaletteColor(p.result - 1) : 0xABCDEF);
+  }
+  for (const auto& [result, index] : std::vector<std::pair<int, std::optional<int>>>{
+           {-1, {}}, {0, {}}, {1, 0}, {16, 15}, {17, {}}, {18, {}}})
+    EXPECT_EQ(PickedPaletteIndex(result), index) << result;
+}
+
+// The settings file: the window's place and the three masks go round; a mask of the wrong size
+// is refused without a word; a file that cannot be written names itself.
+TEST_F(WindowModelTest, SettingsRoundTrip) {
+  EXPECT_EQ(model_->IniFileName(), folder_.File("korvel.ini"));
+  EXPECT_EQ(place_.Left, 216);
+  EXPECT_EQ(place_.Top, 115);
+  EXPECT_EQ(view_.Actions, TActionStates{});
+  EXPECT_EQ(view_.MaskPaths[0], folder_.File(kTagImageName));
+  EXPECT_EQ(view_.MaskPaths[1], folder_.File(kFontImageName));
+  EXPECT_EQ(view_.MaskPaths[2], folder_.File(kSOImageName));
+
+  const std::string tag = Write("tag01.bmp", CardFile(8));
+  const std::string small = Write("small.bmp", CardFile(8, 16, 20, 20));
+  const std::string font = folder_.File("font01.bmp");
+  std::filesystem::copy_file(folder_.File(kFontImageName), font);
+  view_.OpenAnswers = {small, tag, small, tag, font, std::nullopt};
+  model_->ChooseMask(TMaskKind::Tag);   // wrong size: nothing
+  EXPECT_EQ(model_->Composer().TagImagePath(), folder_.File(kTagImageName));
+  model_->ChooseMask(TMaskKind::Tag);
+  model_->ChooseMask(TMaskKind::Font);  // a card-size picture is no font
+  model_->ChooseMask(TMaskKind::SoldOut);
+  model_->ChooseMask(TMaskKind::Font);
+  model_->ChooseMask(TMaskKind::SoldOut);  // cancelled
+  EXPECT_EQ(view_.Asked[1], std::string("open ") + kBitmapFilter + " " + small);
+  EXPECT_EQ(view_.MaskPaths, (std::array<std::string, 3>{tag, font, tag}));
+  model_->SaveSettings({30, -40});
+
+  RecordingView second;
+  TMainWindowModel again(second, folder_.File("korvel"));
+  const TWindowPlace place = again.Start({216, 115});
+  EXPECT_EQ(place.Left, 30);
+  EXPECT_EQ(place.Top, -40);
+  EXPECT_EQ(second.MaskPaths, (std::array<std::string, 3>{tag, font, tag}));
+  EXPECT_EQ(again.Composer().FontImagePath(), font);
+
+  // The settings file's name taken by a folder: nothing is written, and the message says where.
+  std::filesystem::remove(folder_.File("korvel.ini"));
+  std::filesystem::create_directories(folder_.File("korvel.ini/x"));
+  try {
+    again.SaveSettings({1, 2});
+    FAIL() << "no error";
+  } catch (const EIniFileException& e) {
+    EXPECT_STREQ(e.what(), (folder_.File("korvel.ini") + " に書き込めません").c_str());
+  }
+}
+
+TEST(WindowPaths, NamesFromPaths) {
+  EXPECT_EQ(SettingsFileName("/opt/k/korvel"), "/opt/k/korvel.ini");
+  EXPECT_EQ(SettingsFileName("/opt/k/korvel.exe"), "/opt/k/korvel.ini");
+  EXPECT_EQ(SettingsFileName("/opt/k.d/korvel"), "/opt/k.d/korvel.ini");
+  EXPECT_EQ(ExeFolder("/opt/k/korvel"), "/opt/k/");
+  EXPECT_EQ(Extension("/a.b/c"), "");
+  EXPECT_EQ(Extension("/a/c.BMP"), ".BMP");
+  EXPECT_EQ(BesideFile("/a/b/c.bmp", "n.bmp"), "/a/b/n.bmp");
+  EXPECT_EQ(BesideFile("/c.bmp", "n.bmp"), "/n.bmp");
+  EXPECT_EQ(BesideFile("c.bmp", "n.bmp"), "./n.bmp");
+  EXPECT_EQ(BesideFile("a//c.bmp", "n.bmp"), "a/n.bmp");
+  EXPECT_EQ(BesideFile("a///c.bmp", "n.bmp"), "a/n.bmp");
+}
+
+// A full stop follows a last character above "." in code-point order, however many bytes
+// it takes.
+TEST(ErrorText, FullStopAfterHigherCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"No Data", "No Data."},
+      {"に書き込めません", "に書き込めません."},
+      {"text (Unit1.cpp, 3 行)", "text (Unit1.cpp, 3 行)"},
+      {"Done.", "Done."},
+      {"a-", "a-"},
+      {"", ""},
+  };
+  for (const auto& [message, shown] : cases) EXPECT_EQ(ErrorDisplayText(message), shown) << message;
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,101 @@
+// TMainWindowModel: the main window's behaviour without a toolkit. It owns the card (the
+// composer), what the dialogs remember, the settings file, which commands may run, and the texts
+// the window shows; each command runs its steps here in order and tells the view what to show
+// (TWindowView). A view passes on what the user did and chose; an exception a command raises
+// ends it where it was raised, and the view shows its message.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "compose/CardComposer.h"
+#include "platform/Clipboard.h"
+#include "window/PaletteChoice.h"
+#include "window/WindowView.h"
+
+namespace korvel {
+
+// Information-line texts of refused inputs.
+inline constexpr const char* kOneFileText = "読み込む画像は一つずつにしてください";
+inline constexpr const char* kNotBmpText = "ファイル形式がBMPではありません";
+inline constexpr const char* kNoClipboardPictureText = "クリップボードに画像がありません";
+// The information line's source of a pasted card.
+inline constexpr const char* kClipboardSourceName = "クリップボードからの画像";
+// The dialogs' filters: cards come as BMP, PNG or GIF files; results, masks and the font are
+// BMP files.
+inline constexpr const char* kBitmapFilter = "ビットマップファイル (*.bmp)";
+inline constexpr const char* kCardFilter = "画像ファイル (*.bmp *.png *.gif)";
+// The overwrite question's caption.
+inline constexpr const char* kSaveAsTitle = "名前を付けて保存";
+
+// The overwrite question for Path.
+std::string OverwriteQuestion(const std::string& Path);
+// The message of a settings file that cannot be written.
+std::string SettingsWriteErrorText(const std::string& IniFileName);
+
+// The window's place: the top-left of its frame, as the settings file keeps it.
+struct TWindowPlace {
+  int Left = 0;
+  int Top = 0;
+};
+
+class TMainWindowModel {
+public:
+  // ExePath decides where the settings file and the default masks are: the file is ExePath with
+  // the extension ".ini" when that folder is the program's own (SettingsFilePath says when),
+  // else korvel.ini in the user's configuration folder; the masks are in ExePath's folder, else
+  // in the installed data folder.
+  TMainWindowModel(TWindowView& View, const std::string& ExePath);
+  TMainWindowModel(const TMainWindowModel&) = delete;
+  TMainWindowModel& operator=(const TMainWindowModel&) = delete;
+
+  // When the window is made: reads the settings and shows the mask paths and the commands'
+  // states. Returns the window's place, Designed where the file has none.
+  TWindowPlace Start(TWindowPlace Designed);
+  // When the window goes: writes the window's place and the mask paths to the settings file.
+  // Raises EIniFileException naming the file when it cannot be written.
+  void SaveSettings(TWindowPlace Place);
+
+  // The commands.
+  void OpenExecute();
+  // Opens Path as Open opens a chosen file (the next Open starts there too): a card named on the
+  // command line.
+  void OpenFile(const std::string& Path);
+  void DropFiles(const std::vector<std::string>& Files);
+  void PasteExecute(TClipboard& Clipboard);
+  void SaveExecute();
+  void CopyExecute(TClipboard& Clipboard);
+  void DrawExecute(TTagKind Kind, TColorMode Mode, std::int32_t Price);
+  void UndoExecute();
+  void ChooseMask(TMaskKind Kind);
+  // A click on the picked pair's high or low swatch: the palette window picks its index.
+  void PickColor(bool High);
+  // Accepts a loaded picture as the card; Format is what its file was.
+  void AcceptImage(TVxDIB& Loaded, const std::string& SourceName,
+                   const TPictureFormat& Format = {});
+
+  // The state, for views and tests.
+  const TCardComposer& Composer() const { return FComposer; }
+  const std::string& IniFileName() const { return FIniFileName; }
+  const TActionStates& Actions() const { return FActions; }
+  const std::string& OpenDialogFileName() const { return FOpenDialogFileName; }
+  const std::string& SaveDialogFileName() const { return FSaveDialogFileName; }
+  TPalettePanels Panels() const { return PalettePanels(FComposer); }
+
+private:
+  void LoadOriginal(const std::string& Path);
+  // A refused input: its text on the information line, no card shown, nothing to run.
+  void Refuse(const std::string& Text);
+  void ClearImage();
+  void SetActions(const TActionStates& Actions);
+
+  TWindowView& FView;
+  TCardComposer FComposer;
+  std::string FExePath;
+  std::string FIniFileName;
+  std::string FOpenDialogFileName;  // the file the open dialog chose last
+  std::string FSaveDialogFileName;
+  TActionStates FActions;
+};
+
+}  // namespace korvel
