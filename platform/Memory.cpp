@@ -47,4 +47,16 @@ MemoryCounters LiveMemory() {
           handles::Count<handles::GlobalBlockObject>()};
 }
 
+// Both systems' blocks keep the size asked for (the system's own may be rounded up) and their
+// lock count in the handle table.
+std::size_t GlobalSize(THandle handle) {
+  const auto* block = handles::Find<handles::GlobalBlockObject>(handle);
+  return block ? block->size : 0;
+}
+
+int GlobalLockCount(THandle handle) {
+  const auto* block = handles::Find<handles::GlobalBlockObject>(handle);
+  return block ? block->locks : 0;
+}
+
 }  // namespace korvel

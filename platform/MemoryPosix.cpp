@@ -120,16 +120,6 @@ bool GlobalUnlock(THandle handle) {
   return true;
 }
 
-std::size_t GlobalSize(THandle handle) {
-  const auto* block = handles::Find<handles::GlobalBlockObject>(handle);
-  return block ? block->size : 0;
-}
-
-int GlobalLockCount(THandle handle) {
-  const auto* block = handles::Find<handles::GlobalBlockObject>(handle);
-  return block ? block->locks : 0;
-}
-
 bool GlobalFree(THandle handle) {
   const auto block = handles::Remove<handles::GlobalBlockObject>(handle);
   if (!block) return false;

@@ -97,17 +97,6 @@ bool GlobalUnlock(THandle handle) {
   return true;
 }
 
-std::size_t GlobalSize(THandle handle) {
-  // The requested size: the system's GlobalSize may round it up.
-  const auto* block = handles::Find<handles::GlobalBlockObject>(handle);
-  return block ? block->size : 0;
-}
-
-int GlobalLockCount(THandle handle) {
-  const auto* block = handles::Find<handles::GlobalBlockObject>(handle);
-  return block ? block->locks : 0;
-}
-
 bool GlobalFree(THandle handle) {
   const auto block = handles::Remove<handles::GlobalBlockObject>(handle);
   if (!block) return false;

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -52,17 +51,13 @@ std::string FollowLinks(const std::string& fileName) {
 // taken, and the process id with a counter makes names of concurrent writers differ. Mode 0666
 // lets the umask decide, as for any new file. Returns the descriptor, or -1 with errno set.
 int CreateTemporary(const std::string& target, std::string& temporary) {
-  static std::atomic<unsigned> counter{0};
   const std::string folder = FolderOf(target);
-  const std::string name = target.substr(folder.size(), kNameBytesInTemporary);
-  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    temporary = folder + "." + name + "." + std::to_string(::getpid()) + "-" +
-                std::to_string(counter++) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
+  return CreateTemporaryIn(
+      folder, target.substr(folder.size()), static_cast<unsigned long>(::getpid()),
+      [](const std::string& name) {
+        return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      },
+      temporary);
 }
 
 // Removes the temporary file unless it was renamed into place.

@@ -2,6 +2,8 @@
 // of their temporary files, and how a writer's failure is reported.
 #pragma once
 
+#include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -18,6 +20,25 @@ namespace korvel::wholefile {
 inline constexpr std::size_t kNameBytesInTemporary = 200;
 // Names tried before giving up when other temporaries with the same name already exist.
 inline constexpr int kTemporaryAttempts = 100;
+
+// Creates a temporary file in Folder (ending with its separator, or "") for the file Name that
+// nobody else has: Open makes a file only when the name is free (exclusive creation) and returns
+// its descriptor, or -1 with errno set; the process id with a counter makes the names of
+// concurrent writers differ. Returns the descriptor, or -1 with errno set, and the name used.
+template <class OpenExclusive>
+int CreateTemporaryIn(const std::string& folder, const std::string& name, unsigned long processId,
+                    OpenExclusive open, std::string& temporary) {
+  static std::atomic<unsigned> counter{0};
+  const std::string kept = name.substr(0, kNameBytesInTemporary);
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    temporary = folder + "." + kept + "." + std::to_string(processId) + "-" +
+                std::to_string(counter++) + ".tmp";
+    const int fd = open(temporary);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
 
 [[noreturn]] inline void RaiseCreateError(const std::string& fileName, int error) {
   throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(error));

@@ -6,7 +6,6 @@
 #include <windows.h>
 #include <io.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -54,17 +53,11 @@ std::string FolderOf(const std::string& path) {
 }
 
 int CreateTemporary(const std::string& target, std::string& temporary) {
-  static std::atomic<unsigned> counter{0};
   const std::string folder = FolderOf(target);
-  const std::string name = target.substr(folder.size(), kNameBytesInTemporary);
-  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    temporary = folder + "." + name + "." + std::to_string(::GetCurrentProcessId()) + "-" +
-                std::to_string(counter++) + ".tmp";
-    const int fd = system::OpenFile(temporary, O_WRONLY | O_CREAT | O_EXCL);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
+  return CreateTemporaryIn(
+      folder, target.substr(folder.size()), ::GetCurrentProcessId(),
+      [](const std::string& name) { return system::OpenFile(name, O_WRONLY | O_CREAT | O_EXCL); },
+      temporary);
 }
 
 class TemporaryFile {
