@@ -5,6 +5,9 @@
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
+#include <QRect>
+
+#include "window/WindowTexts.h"
 
 namespace korvel::app {
 
@@ -38,6 +41,17 @@ W* Place(W* widget, const QString& name, int left, int top, int width, int heigh
   widget->setObjectName(name);
   widget->setGeometry(left, top, width, height);
   return widget;
+}
+
+// A place of the shared layout as a rectangle of the parent's pixels.
+inline QRect ToRect(const TPlace& place) {
+  return {place.Left, place.Top, place.Width, place.Height};
+}
+
+// Gives a child widget its name and its place in the shared layout.
+template <class W>
+W* Place(W* widget, const QString& name, const TPlace& place) {
+  return Place(widget, name, place.Left, place.Top, place.Width, place.Height);
 }
 
 }  // namespace korvel::app

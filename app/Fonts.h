@@ -5,11 +5,13 @@
 #include <QFont>
 #include <QString>
 
+#include "window/WindowTexts.h"
+
 namespace korvel::app {
 
-inline const QString kPGothic = QStringLiteral("ＭＳ Ｐゴシック");
-inline const QString kGothic = QStringLiteral("ＭＳ ゴシック");
-inline const QString kUIGothic = QStringLiteral("MS UI Gothic");
+inline const QString kPGothic = QString::fromUtf8(korvel::kPGothic);
+inline const QString kGothic = QString::fromUtf8(korvel::kGothic);
+inline const QString kUIGothic = QString::fromUtf8(korvel::kUIGothic);
 
 // Registers the substitutions once per program; later calls do nothing.
 void InstallFontSubstitutions();

@@ -9,16 +9,16 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "window/WindowTexts.h"
+
 namespace korvel::app {
 
 QString ShortHint(const QString& hint) {
-  const auto bar = hint.indexOf(u'|');
-  return bar < 0 ? hint : hint.left(bar);
+  return QString::fromStdString(korvel::ShortHint(hint.toStdString()));
 }
 
 QString LongHint(const QString& hint) {
-  const auto bar = hint.indexOf(u'|');
-  return bar < 0 ? hint : hint.mid(bar + 1);
+  return QString::fromStdString(korvel::LongHint(hint.toStdString()));
 }
 
 void SetHint(QWidget* control, const QString& hint) {

@@ -8,6 +8,7 @@
 
 #include "KorvelConfig.h"
 #include "app/ErrorDisplay.h"
+#include "window/StartArguments.h"
 
 // The program's icon is compiled into the window library; a static library must register its
 // resources itself.
@@ -26,41 +27,19 @@ constexpr const char* kQtCatalogue = "qtbase_ja";
 }  // namespace
 
 StartRequest ParseStartArguments(const QStringList& Arguments) {
-  StartRequest request;
-  QStringList files;
-  bool options = true;
-  for (const QString& argument : Arguments) {
-    if (options && argument == QLatin1String("--")) {
-      options = false;
-    } else if (options && (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
-      return {StartRequest::Action::Help, {}, {}};
-    } else if (options && argument == QLatin1String("--version")) {
-      return {StartRequest::Action::Version, {}, {}};
-    } else if (options && argument.size() > 1 && argument.startsWith(u'-')) {
-      if (request.Error.isEmpty()) request.Error = QStringLiteral("unknown option %1").arg(argument);
-    } else {
-      files << argument;
-    }
-  }
-  if (request.Error.isEmpty() && files.size() > 1)
-    request.Error = QStringLiteral("korvel opens one FILE at a time");
-  if (!request.Error.isEmpty()) {
-    request.What = StartRequest::Action::Wrong;
-    return request;
-  }
-  if (!files.isEmpty()) request.File = files.first();
-  return request;
+  std::vector<std::string> arguments;
+  for (const QString& argument : Arguments) arguments.push_back(argument.toStdString());
+  const TStartRequest parsed = korvel::ParseStartArguments(arguments);
+  const auto action = parsed.What == TStartRequest::TAction::Help      ? StartRequest::Action::Help
+                      : parsed.What == TStartRequest::TAction::Version ? StartRequest::Action::Version
+                      : parsed.What == TStartRequest::TAction::Wrong   ? StartRequest::Action::Wrong
+                                                                       : StartRequest::Action::Run;
+  return {action, QString::fromStdString(parsed.File), QString::fromStdString(parsed.Error)};
 }
 
-QString StartUsage() {
-  return QStringLiteral(
-      "usage: korvel [FILE]\n"
-      "       korvel --help | --version\n"
-      "Opens the Korvel window, which stamps a price tag or a sold-out tag onto a card picture;\n"
-      "FILE, a BMP, PNG or GIF card, is opened at start.\n");
-}
+QString StartUsage() { return QString::fromStdString(korvel::StartUsage()); }
 
-QString VersionLine() { return QStringLiteral("korvel " KORVEL_VERSION); }
+QString VersionLine() { return QString::fromStdString(korvel::VersionLine()); }
 
 bool InstallJapaneseTranslations() {
   QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));

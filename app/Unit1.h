@@ -13,6 +13,7 @@
 
 #include "compose/CardComposer.h"
 #include "window/MainWindowModel.h"
+#include "window/WindowTexts.h"
 #include "window/WindowView.h"
 
 class QAction;
@@ -87,9 +88,7 @@ private:
   void CreateActions();
   void CreateMenus();
   void CreateControls(QWidget* client);
-  QAction* NewAction(const char* name, const QString& caption, const QString& hint,
-                     const QKeySequence& shortcut, int image, const char* category,
-                     bool enabled);
+  QAction* NewAction(const TCommandText& command);
   void FormCreate();
   void FormDestroy();
   void DisplayHint(const QString& hint);
@@ -173,18 +172,6 @@ private:
   QAction* Exit1 = nullptr;
   std::array<QIcon, 7> ImageList1;
 };
-
-// A screen as window placement sees it: all of it, and the part windows may use (without panels).
-struct ScreenArea {
-  QRect Geometry;
-  QRect Available;
-};
-// Where a window's frame (title bar and border included) of FrameSize goes when asked to put its
-// top-left at FrameTopLeft: there, when its whole title bar (the frame's top TitleHeight rows)
-// lies on the screens' available areas; else moved the least that puts the title bar on the
-// available area of the screen nearest FrameTopLeft.
-QPoint TitleBarOnScreen(QPoint FrameTopLeft, QSize FrameSize, int TitleHeight,
-                        const QList<ScreenArea>& Screens);
 
 // The settings file of an executable: its path with the extension replaced by ".ini".
 QString SettingsFileName(const QString& ExePath);

@@ -3,62 +3,27 @@
 // its frame, title bar and border included.
 #include <QFile>
 #include <QGuiApplication>
-#include <QRegion>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
-#include <algorithm>
+#include <vector>
 
 #include "app/Unit1.h"
+#include "window/WindowPlacement.h"
 
 namespace korvel::app {
 
 namespace {
 
-// Screen coordinates are 16-bit on X11 and Windows: a point beyond this lies on no screen, and
-// bounding it first keeps the rectangle arithmetic clear of int overflow.
-constexpr int kFarthestPlace = 1 << 24;
-
-QList<ScreenArea> ScreenAreas() {
-  QList<ScreenArea> areas;
+std::vector<TScreenArea> ScreenAreas() {
+  const auto rect = [](const QRect& r) { return TScreenRect{r.x(), r.y(), r.width(), r.height()}; };
+  std::vector<TScreenArea> areas;
   for (const QScreen* screen : QGuiApplication::screens())
-    areas.push_back({screen->geometry(), screen->availableGeometry()});
+    areas.push_back({rect(screen->geometry()), rect(screen->availableGeometry())});
   return areas;
 }
 
-// How far Point is from Area, squared; 0 inside it.
-qint64 SquaredDistance(QPoint Point, const QRect& Area) {
-  const qint64 dx = std::max({qint64{Area.left()} - Point.x(), qint64{0},
-                              qint64{Point.x()} - Area.right()});
-  const qint64 dy = std::max({qint64{Area.top()} - Point.y(), qint64{0},
-                              qint64{Point.y()} - Area.bottom()});
-  return dx * dx + dy * dy;
-}
-
 }  // namespace
-
-QPoint TitleBarOnScreen(QPoint FrameTopLeft, QSize FrameSize, int TitleHeight,
-                        const QList<ScreenArea>& Screens) {
-  if (Screens.isEmpty()) return FrameTopLeft;
-  const QPoint place(std::clamp(FrameTopLeft.x(), -kFarthestPlace, kFarthestPlace),
-                     std::clamp(FrameTopLeft.y(), -kFarthestPlace, kFarthestPlace));
-  // With no frame (no window manager, or the offscreen platform) the window's top row stands for
-  // the title bar, so a window is never put wholly off the screens.
-  const QRect titleBar(place, QSize(std::max(FrameSize.width(), 1), std::max(TitleHeight, 1)));
-  QRegion uncovered(titleBar);
-  for (const ScreenArea& screen : Screens) uncovered -= screen.Available;
-  if (uncovered.isEmpty()) return FrameTopLeft;
-
-  const ScreenArea* nearest = &Screens.front();
-  for (const ScreenArea& screen : Screens)
-    if (SquaredDistance(place, screen.Geometry) < SquaredDistance(place, nearest->Geometry))
-      nearest = &screen;
-  const QRect& area = nearest->Available;
-  // A frame wider than the screen keeps its left end, the window menu and caption, on it.
-  const int x = std::min(place.x(), area.left() + area.width() - titleBar.width());
-  const int y = std::min(place.y(), area.top() + area.height() - titleBar.height());
-  return {std::max(area.left(), x), std::max(area.top(), y)};
-}
 
 std::string LocalPath(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
 
@@ -104,7 +69,9 @@ void TForm1::PlaceFrame() {
   QWindow* window = windowHandle();
   const QMargins frame = window->frameMargins();
   const QSize frameSize = window->size().grownBy(frame);
-  const QPoint place = TitleBarOnScreen(FFramePlace, frameSize, frame.top(), ScreenAreas());
+  const TWindowPlace placed = TitleBarOnScreen({FFramePlace.x(), FFramePlace.y()},
+                                               frameSize.width(), frame.top(), ScreenAreas());
+  const QPoint place(placed.Left, placed.Top);
   if (window->framePosition() == place && pos() == place) return;
   // The client area's place, so that neither Qt nor the window manager has to know the frame.
   setGeometry(QRect(place + QPoint(frame.left(), frame.top()), size()));

@@ -5,29 +5,28 @@
 #include "app/Controls.h"
 #include "app/Fonts.h"
 #include "app/QtCanvas.h"
+#include "window/WindowTexts.h"
 
 namespace korvel::app {
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("Form2"));
-  setWindowTitle(QStringLiteral("パレットウィンドウ"));
+  setWindowTitle(QString::fromUtf8(kPaletteWindowCaption));
   // A dialog frame with the close box only; it is never resized.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(165, 70);
-  setFont(MakeFont(kPGothic, 12));
+  setFixedSize(kPaletteClientWidth, kPaletteClientHeight);
+  setFont(MakeFont(kPGothic, kWindowFontSize));
 
   for (int k = 1; k <= kPanelCount; ++k) {
-    const int column = (k - 1) % 8;
-    const int row = (k - 1) / 8;
     auto* panel = new ColorPanel(this, QStringLiteral("Panel%1").arg(k), ColorPanel::Bevel::Raised);
-    panel->setGeometry(5 + 20 * column, 5 + 20 * row, 16, 16);
+    panel->setGeometry(ToRect(PalettePanelPlace(k)));
     connect(panel, &ColorPanel::Clicked, this, [this, k] { done(k); });
     FPanels[static_cast<std::size_t>(k - 1)] = panel;
   }
 
-  auto* cancel = Place(new QPushButton(QStringLiteral("キャンセル"), this),
-                       QStringLiteral("Button1"), 5, 45, 156, 21);
+  auto* cancel = Place(new QPushButton(QString::fromUtf8(kPaletteCancelCaption), this),
+                       QStringLiteral("Button1"), kPaletteCancelPlace);
   cancel->setAutoDefault(false);
   connect(cancel, &QPushButton::clicked, this, [this] { done(kCancelResult); });
 }

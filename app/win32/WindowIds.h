@@ -1,0 +1,65 @@
+// The identifiers of the native window's commands and controls: WM_COMMAND carries a command's
+// identifier from its menu item, tool button and key; GetDlgItem finds a control by its own.
+// Programs that drive the window through messages (its smoke test) use the same numbers.
+#pragma once
+
+namespace korvel::win32 {
+
+// The main window's class name, for FindWindow.
+inline constexpr const wchar_t* kMainWindowClass = L"KorvelMainWindow";
+inline constexpr const wchar_t* kPaletteWindowClass = L"KorvelPaletteWindow";
+
+// Commands: kCommandBase + the position of the command in kCommands (Open, Save, Copy, Paste,
+// Draw, Undo, Exit, ReadMe, Version), then the File menu's own exit item.
+enum : int {
+  kCommandBase = 100,
+  kCmdOpen = kCommandBase,
+  kCmdSave,
+  kCmdCopy,
+  kCmdPaste,
+  kCmdDraw,
+  kCmdUndo,
+  kCmdExit,
+  kCmdReadMe,
+  kCmdVersion,
+  kCmdExit1,
+};
+
+// Controls of the main window (children of the main window itself).
+enum : int {
+  kIdToolBar = 200,
+  kIdInformation,   // StaticText1, the information line
+  kIdPicture,       // OpenImage
+  kIdFormat,        // StaticText5, the picture's format
+  kIdPriceTag,      // RadioButton1
+  kIdSoldOutTag,    // RadioButton2
+  kIdPrice,         // SpinEdit1's text box
+  kIdPriceUpDown,   // SpinEdit1's up-down buttons
+  kIdUsedColors,    // RadioButton3
+  kIdPaletteColors, // RadioButton4
+  kIdPickedColors,  // RadioButton5
+  kIdSwatch2,       // Panel2 .. Panel7: kIdSwatch2 + 0 .. 5
+  kIdTagPath = kIdSwatch2 + 6,  // StaticText2
+  kIdFontPath,      // StaticText3
+  kIdSoldOutPath,   // StaticText4
+  kIdTagButton,     // Button3
+  kIdFontButton,    // Button4
+  kIdSoldOutButton, // Button5
+  kIdStatusBar,     // StatusBar1
+  kIdGroupBox1,
+  kIdGroupBox2,
+  kIdGroupBox3,
+  kIdGroupBox4,
+  kIdBevel1,
+  kIdLabel1,
+  kIdLabel2,
+  kIdLabel3,
+  kIdLabel4,
+};
+
+// The palette window: panel k (1..16) has the identifier kPalettePanelBase + k, and Cancel is
+// IDCANCEL, which Escape clicks too. (The dialog keys send IDOK and IDCANCEL, 1 and 2, so the
+// panels stay clear of the small numbers.)
+inline constexpr int kPalettePanelBase = 100;
+
+}  // namespace korvel::win32

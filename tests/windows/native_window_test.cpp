@@ -1,0 +1,683 @@
+// The native main window driven in this process through its messages: its state at start, the
+// commands and which of them may run, the price box, the hints, the command keys, dropped files
+// and the settings file it reads and writes. Needs a display (run-on-display gives it one).
+//
+// Every test runs with a watch on the process's dialog boxes: a message box or a file dialog
+// that comes up is closed at once and its text kept, and a test fails when one came up that it
+// did not expect (an error box shown for a command that should have run quietly, a dialog opened
+// by a command that should not have run at all).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "VxDIB/VxLibrary.h"
+#include "compose/CardComposer.h"
+#include "platform/Clipboard.h"
+#include "platform/Memory.h"
+#include "window/CardClipboard.h"
+#include "window/MainWindowModel.h"
+// After the library's headers (see NativeControls.h).
+#include "app/win32/MainForm.h"
+#include "app/win32/WindowIds.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+// The composer's LoadImage, not the system's macro of that name.
+#undef LoadImage
+
+namespace {
+
+namespace fs = std::filesystem;
+using korvel::win32::Narrow;
+using korvel::win32::TForm1;
+using namespace korvel::win32;  // the identifiers of WindowIds.h
+
+const std::string kData = std::string(KORVEL_SOURCE_DIR) + "/data/";
+
+class WindowEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    INITCOMMONCONTROLSEX controls{sizeof controls,
+                                  ICC_BAR_CLASSES | ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    korvel::InitializeVxDIB();
+  }
+  void TearDown() override { korvel::FinalizeVxDIB(); }
+};
+[[maybe_unused]] ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
+
+std::string TextOf(HWND Window) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(Window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(Window, text.data(), static_cast<int>(text.size()))));
+  return Narrow(text);
+}
+
+// Closes every dialog box of this process as soon as it is visible, from a thread of its own
+// (the window's thread is inside the box's modal loop then), and keeps what the box said.
+class DialogWatch {
+public:
+  DialogWatch() : FThread([this] { Watch(); }) {}
+  ~DialogWatch() {
+    FStop = true;
+    FThread.join();
+  }
+  DialogWatch(const DialogWatch&) = delete;
+  DialogWatch& operator=(const DialogWatch&) = delete;
+
+  // The boxes seen since the last call: "CAPTION: TEXT" each.
+  std::vector<std::string> Take() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return std::exchange(FSeen, {});
+  }
+
+private:
+  static std::wstring Text(HWND Window) {
+    wchar_t text[1024] = {};
+    DWORD_PTR copied = 0;
+    ::SendMessageTimeoutW(Window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text),
+                          SMTO_ABORTIFHUNG, 2000, &copied);
+    return text;
+  }
+  static BOOL CALLBACK Found(HWND Window, LPARAM Self) {
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(Window, &process);
+    wchar_t name[32] = {};
+    ::GetClassNameW(Window, name, 32);
+    if (process == ::GetCurrentProcessId() && std::wstring(name) == L"#32770" &&
+        ::IsWindowVisible(Window))
+      reinterpret_cast<DialogWatch*>(Self)->Close(Window);
+    return TRUE;
+  }
+  void Close(HWND Box) {
+    if (FClosed.count(Box)) return;
+    FClosed.insert(Box);
+    std::wstring said = Text(Box) + L": ";
+    if (HWND text = ::GetDlgItem(Box, 0xFFFF)) said += Text(text);  // a message box's text
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FSeen.push_back(Narrow(said));
+    }
+    ::PostMessageW(Box, WM_COMMAND, IDCANCEL, 0);
+  }
+  void Watch() {
+    while (!FStop) {
+      ::EnumWindows(Found, reinterpret_cast<LPARAM>(this));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  std::atomic<bool> FStop{false};
+  std::mutex FMutex;
+  std::vector<std::string> FSeen;
+  std::set<HWND> FClosed;  // handles are reused: only within one test's life
+  std::thread FThread;
+};
+
+// One key of a settings file written as "[Section]" and "Key=Value" lines; "" when missing.
+std::string IniValue(const fs::path& File, const std::string& Section, const std::string& Key) {
+  std::ifstream in(File, std::ios::binary);
+  std::string line, section;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      section = line.substr(1, line.size() - 2);
+    } else if (section == Section && line.rfind(Key + "=", 0) == 0) {
+      return line.substr(Key.size() + 1);
+    }
+  }
+  return "";
+}
+
+// A drop of Files as the shell makes it: a DROPFILES block with the names after it, UTF-16, each
+// ended by a NUL and the list by another. The window frees it (DragFinish).
+HDROP DropOf(const std::vector<std::wstring>& Files) {
+  std::size_t chars = 1;
+  for (const std::wstring& file : Files) chars += file.size() + 1;
+  HGLOBAL block = ::GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+  auto* drop = static_cast<DROPFILES*>(::GlobalLock(block));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  auto* name = reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES));
+  for (const std::wstring& file : Files) {
+    std::copy(file.begin(), file.end(), name);
+    name += file.size() + 1;
+  }
+  ::GlobalUnlock(block);
+  return static_cast<HDROP>(block);
+}
+
+// The CF_DIB block on a clipboard; empty when there is none.
+std::vector<std::uint8_t> DibOn(korvel::TClipboard& Clipboard) {
+  Clipboard.Open();
+  std::vector<std::uint8_t> bytes;
+  if (const korvel::THandle block = Clipboard.GetAsHandle(CF_DIB)) {
+    const auto* data = static_cast<const std::uint8_t*>(korvel::GlobalLock(block));
+    if (data) bytes.assign(data, data + korvel::GlobalSize(block));
+    korvel::GlobalUnlock(block);
+  }
+  Clipboard.Close();
+  return bytes;
+}
+
+// The commands of the menu bar and the tool bar that may run now, by name; the two must agree.
+std::string EnabledCommands(HWND Window) {
+  const std::pair<int, const char*> commands[] = {{kCmdOpen, "Open"}, {kCmdSave, "Save"},
+                                                  {kCmdCopy, "Copy"}, {kCmdPaste, "Paste"},
+                                                  {kCmdDraw, "Draw"}, {kCmdUndo, "Undo"}};
+  HWND toolBar = ::GetDlgItem(Window, kIdToolBar);
+  std::string enabled;
+  for (const auto& [id, name] : commands) {
+    const UINT state = ::GetMenuState(::GetMenu(Window), static_cast<UINT>(id), MF_BYCOMMAND);
+    EXPECT_NE(state, static_cast<UINT>(-1)) << name << " is not on the menu bar";
+    const bool inMenu = !(state & (MF_GRAYED | MF_DISABLED));
+    const bool onToolBar = ::SendMessageW(toolBar, TB_ISBUTTONENABLED, static_cast<WPARAM>(id), 0) != 0;
+    EXPECT_EQ(inMenu, onToolBar) << name << ": the menu item and the tool button disagree";
+    if (inMenu) enabled += enabled.empty() ? name : std::string(" ") + name;
+  }
+  return enabled;
+}
+
+class NativeWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static int run = 0;
+    FFolder = fs::temp_directory_path() /
+              ("korvel-window-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++run));
+    fs::create_directories(FFolder);
+    for (const char* name : {"tag00.bmp", "font00.bmp", "so00.bmp"})
+      fs::copy_file(kData + name, FFolder / name);
+    for (const char* name : {"card8.bmp", "card4.bmp", "card24.bmp"})
+      fs::copy_file(kData + "samples/" + name, FFolder / name);
+  }
+
+  void TearDown() override {
+    FForm.reset();
+    Pump();
+    const std::vector<std::string> boxes = FDialogs.Take();
+    EXPECT_TRUE(boxes.empty()) << "unexpected dialog: " << (boxes.empty() ? "" : boxes.front());
+    std::error_code ignored;
+    fs::remove_all(FFolder, ignored);
+  }
+
+  fs::path Ini() const { return FFolder / "korvel.ini"; }
+  std::string PathOf(const char* Name) const { return Narrow((FFolder / Name).wstring()); }
+
+  void WriteIni(const std::string& Text) {
+    std::ofstream(Ini(), std::ios::binary) << Text;
+  }
+
+  // Makes the window over the folder's settings; shows it when a test needs the focus or the
+  // screen. (Wine without a window manager waits 2 s for every shown window to go.)
+  void Start(bool Show = false) {
+    FForm = std::make_unique<TForm1>(::GetModuleHandleW(nullptr), PathOf("korvel.exe"), FClipboard);
+    if (Show) {
+      ::ShowWindow(Window(), SW_SHOWNORMAL);
+      ::UpdateWindow(Window());
+    }
+    Pump();
+  }
+
+  // Handles what is waiting, as the program's message loop does.
+  void Pump() {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) continue;
+      if (FForm && FForm->PreTranslate(message)) continue;
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+  }
+
+  HWND Window() const { return FForm->Handle(); }
+  HWND Item(int Id) const { return ::GetDlgItem(Window(), Id); }
+  std::string Text(int Id) const { return TextOf(Item(Id)); }
+  bool Checked(int Id) const { return ::SendMessageW(Item(Id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+  bool Enabled(int Id) const { return ::IsWindowEnabled(Item(Id)) != FALSE; }
+
+  // The status bar's simple text. Windows reads it by SB_SIMPLEID; Wine only by part 0, which in
+  // simple mode is the simple text there (the bar has no other parts).
+  std::string Status() const {
+    HWND bar = Item(kIdStatusBar);
+    for (WPARAM part : {WPARAM{SB_SIMPLEID}, WPARAM{0}}) {
+      const auto length = LOWORD(::SendMessageW(bar, SB_GETTEXTLENGTHW, part, 0));
+      if (length == 0) continue;
+      std::wstring text(length + 1u, L'\0');
+      ::SendMessageW(bar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(text.data()));
+      text.resize(length);
+      return Narrow(text);
+    }
+    return "";
+  }
+
+  // What a window shows on screen, as 32-bit pixels.
+  static std::vector<std::uint32_t> Snapshot(HWND Control) {
+    ::RedrawWindow(Control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    RECT client{};
+    ::GetClientRect(Control, &client);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(client.right) * client.bottom);
+    HDC window = ::GetDC(Control);
+    HDC memory = ::CreateCompatibleDC(window);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(window, client.right, client.bottom);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, client.right, client.bottom, window, 0, 0, SRCCOPY);
+    ::SelectObject(memory, old);
+    ::GetDIBits(memory, bitmap, 0, static_cast<UINT>(client.bottom), pixels.data(), &info, DIB_RGB_COLORS);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(Control, window);
+    return pixels;
+  }
+
+  void Command(int Id) { ::SendMessageW(Window(), WM_COMMAND, MAKEWPARAM(Id, 0), 0); }
+
+  void SetPrice(const wchar_t* Text) { ::SetWindowTextW(Item(kIdPrice), Text); }
+  void Key(int Id, UINT Key) {
+    ::SendMessageW(Item(Id), WM_KEYDOWN, Key, 1);
+    ::SendMessageW(Item(Id), WM_KEYUP, Key, 0xC0000001);
+    Pump();
+  }
+  void Type(const std::wstring& Chars) {
+    for (wchar_t c : Chars) ::SendMessageW(Item(kIdPrice), WM_CHAR, c, 1);
+  }
+
+  // A command key as the message loop meets it, with Ctrl held; whether the window took it.
+  bool CtrlKey(HWND Target, WPARAM Key) {
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    const BYTE before = keys[VK_CONTROL];
+    keys[VK_CONTROL] = 0x80;
+    ::SetKeyboardState(keys);
+    MSG message{Target, WM_KEYDOWN, Key, 1, 0, {}};
+    const bool taken = FForm->PreTranslate(message);
+    keys[VK_CONTROL] = before;
+    ::SetKeyboardState(keys);
+    return taken;
+  }
+
+  // The block Copy puts on the clipboard for the card drawn as Draw would draw it.
+  std::vector<std::uint8_t> Expected(const char* Card, korvel::TTagKind Kind,
+                                     korvel::TColorMode Mode, int Price) {
+    korvel::TCardComposer composer;
+    composer.SetTagImagePath(PathOf("tag00.bmp"));
+    composer.SetFontImagePath(PathOf("font00.bmp"));
+    composer.SetSOImagePath(PathOf("so00.bmp"));
+    EXPECT_TRUE(composer.LoadImage(PathOf(Card)).Accepted);
+    composer.Draw(Kind, Mode, Price);
+    korvel::TVxDIB result;
+    result.Assign(const_cast<korvel::TVxDIB*>(&composer.ResultDIB()));
+    korvel::InProcessClipboard clipboard;
+    korvel::CopyToClipboard(clipboard, result);
+    return DibOn(clipboard);
+  }
+
+  fs::path FFolder;
+  DialogWatch FDialogs;
+  korvel::InProcessClipboard FClipboard;
+  std::unique_ptr<TForm1> FForm;
+};
+
+TEST_F(NativeWindowTest, StartsEmptyWithOnlyOpenAndPasteAvailable) {
+  Start();
+  EXPECT_EQ(TextOf(Window()), "Korvel(03/08/31版)");
+  RECT client{};
+  ::GetClientRect(Window(), &client);
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  EXPECT_EQ(client.right, ::MulDiv(412, dpi, 96));
+  EXPECT_EQ(client.bottom, ::MulDiv(384, dpi, 96));
+
+  EXPECT_EQ(Text(kIdInformation), "画像がありません");
+  EXPECT_EQ(EnabledCommands(Window()), "Open Paste");
+  EXPECT_TRUE(Checked(kIdPriceTag));
+  EXPECT_FALSE(Checked(kIdSoldOutTag));
+  EXPECT_TRUE(Checked(kIdUsedColors));
+  EXPECT_FALSE(Checked(kIdPaletteColors));
+  EXPECT_FALSE(Checked(kIdPickedColors));
+  EXPECT_FALSE(Enabled(kIdPickedColors));
+  EXPECT_EQ(Text(kIdPrice), "0");
+  EXPECT_EQ(Status(), "");
+  EXPECT_EQ(Text(kIdTagPath), PathOf("tag00.bmp"));
+  EXPECT_EQ(Text(kIdFontPath), PathOf("font00.bmp"));
+  EXPECT_EQ(Text(kIdSoldOutPath), PathOf("so00.bmp"));
+}
+
+TEST_F(NativeWindowTest, PlaceFromTheSettingsFileKeepsTheTitleBarOnTheScreen) {
+  const struct {
+    int Top, Left;
+    bool Kept;  // the place is on the screen and is taken as it is
+  } cases[] = {
+      {100, 200, true}, {-30000, 40000, false}, {5000, -5000, false}, {-200, 100, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("Top=" + std::to_string(c.Top) + " Left=" + std::to_string(c.Left));
+    WriteIni("[Window]\r\nTop=" + std::to_string(c.Top) + "\r\nLeft=" + std::to_string(c.Left) + "\r\n");
+    Start(false);
+    RECT frame{};
+    ::GetWindowRect(Window(), &frame);
+    if (c.Kept) {
+      EXPECT_EQ(frame.top, c.Top);
+      EXPECT_EQ(frame.left, c.Left);
+    }
+    RECT screen{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+    EXPECT_GE(frame.top, screen.top);
+    EXPECT_LT(frame.top + ::GetSystemMetrics(SM_CYCAPTION), screen.bottom);
+    EXPECT_LT(frame.left, screen.right);
+    EXPECT_GT(frame.right, screen.left);
+    FForm.reset();
+    Pump();
+  }
+}
+
+TEST_F(NativeWindowTest, ClosingWritesTheFramePlaceAndTheMaskPaths) {
+  Start();
+  ::SetWindowPos(Window(), nullptr, 150, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  HWND window = Window();
+  ::SendMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(::IsWindow(window));
+  EXPECT_EQ(IniValue(Ini(), "Window", "Top"), "120");
+  EXPECT_EQ(IniValue(Ini(), "Window", "Left"), "150");
+  EXPECT_EQ(IniValue(Ini(), "ImageFile", "TagImage"), PathOf("tag00.bmp"));
+  EXPECT_EQ(IniValue(Ini(), "ImageFile", "FontImage"), PathOf("font00.bmp"));
+  EXPECT_EQ(IniValue(Ini(), "ImageFile", "SOImage"), PathOf("so00.bmp"));
+}
+
+TEST_F(NativeWindowTest, AMinimizedWindowWritesItsNormalPlace) {
+  WriteIni("[Window]\r\nTop=130\r\nLeft=240\r\n");
+  Start(true);
+  ::ShowWindow(Window(), SW_MINIMIZE);
+  Pump();
+  ASSERT_TRUE(::IsIconic(Window()));
+  ::SendMessageW(Window(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(IniValue(Ini(), "Window", "Top"), "130");
+  EXPECT_EQ(IniValue(Ini(), "Window", "Left"), "240");
+}
+
+TEST_F(NativeWindowTest, CommandsThatMayNotRunDoNothing) {
+  Start();
+  // Sent as a tool button or a key would send them, and posted: none may open a dialog, write
+  // the clipboard or change what the window shows.
+  for (int id : {int{kCmdSave}, int{kCmdCopy}, int{kCmdDraw}, int{kCmdUndo}}) {
+    Command(id);
+    ::PostMessageW(Window(), WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    Pump();
+  }
+  EXPECT_EQ(Text(kIdInformation), "画像がありません");
+  EXPECT_EQ(Status(), "");
+  EXPECT_EQ(EnabledCommands(Window()), "Open Paste");
+  EXPECT_TRUE(DibOn(FClipboard).empty());
+}
+
+TEST_F(NativeWindowTest, OpenDrawUndo) {
+  Start(true);
+  const std::vector<std::uint32_t> empty = Snapshot(Item(kIdPicture));
+  FForm->OpenFile(PathOf("card8.bmp"));
+  EXPECT_EQ(Text(kIdInformation), PathOf("card8.bmp"));
+  EXPECT_EQ(EnabledCommands(Window()), "Open Save Copy Paste Draw");
+  korvel::TCardComposer composer;
+  ASSERT_TRUE(composer.LoadImage(PathOf("card8.bmp")).Accepted);
+  EXPECT_EQ(Status(), korvel::IndexPairText(composer.UsedIndexHigh(), composer.UsedIndexLow()));
+  const std::vector<std::uint32_t> shown = Snapshot(Item(kIdPicture));
+  EXPECT_NE(shown, empty);
+  Command(kCmdCopy);
+  const std::vector<std::uint8_t> original = DibOn(FClipboard);
+  ASSERT_FALSE(original.empty());
+
+  Command(kCmdDraw);
+  EXPECT_EQ(EnabledCommands(Window()), "Open Save Copy Paste Draw Undo");
+  EXPECT_NE(Snapshot(Item(kIdPicture)), shown);
+  Command(kCmdCopy);
+  const std::vector<std::uint8_t> stamped = DibOn(FClipboard);
+  EXPECT_NE(stamped, original);
+
+  // Undo shows the card as loaded; the stamped picture stays the one Copy and Save write.
+  Command(kCmdUndo);
+  EXPECT_EQ(EnabledCommands(Window()), "Open Save Copy Paste Draw");
+  EXPECT_EQ(Snapshot(Item(kIdPicture)), shown);
+  Command(kCmdCopy);
+  EXPECT_EQ(DibOn(FClipboard), stamped);
+
+  // A card loaded after a Draw leaves Undo as it was.
+  Command(kCmdDraw);
+  FForm->OpenFile(PathOf("card8.bmp"));
+  EXPECT_EQ(EnabledCommands(Window()), "Open Save Copy Paste Draw Undo");
+  EXPECT_EQ(Snapshot(Item(kIdPicture)), shown);
+}
+
+TEST_F(NativeWindowTest, ACardThatCannotBeReadIsShownInAnErrorBoxAndChangesNothing) {
+  Start();
+  FForm->OpenFile(PathOf("card8.bmp"));
+  FForm->OpenFile(PathOf("missing.bmp"));
+  const std::vector<std::string> boxes = FDialogs.Take();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes.front().find("missing.bmp"), std::string::npos) << boxes.front();
+  EXPECT_EQ(Text(kIdInformation), PathOf("card8.bmp"));
+  EXPECT_EQ(EnabledCommands(Window()), "Open Save Copy Paste Draw");
+}
+
+TEST_F(NativeWindowTest, AnyColourModeOnlyForAFourBitCard) {
+  Start();
+  FForm->OpenFile(PathOf("card4.bmp"));
+  EXPECT_TRUE(Enabled(kIdPickedColors));
+  ::SendMessageW(Item(kIdUsedColors), BM_SETCHECK, BST_UNCHECKED, 0);
+  ::SendMessageW(Item(kIdPickedColors), BM_SETCHECK, BST_CHECKED, 0);
+
+  for (const char* next : {"card8.bmp", "card24.bmp"}) {
+    SCOPED_TRACE(next);
+    FForm->OpenFile(PathOf(next));
+    EXPECT_FALSE(Enabled(kIdPickedColors));
+    EXPECT_FALSE(Checked(kIdPickedColors));
+    EXPECT_TRUE(Checked(kIdUsedColors));
+  }
+  FForm->OpenFile(PathOf("card4.bmp"));
+  EXPECT_TRUE(Enabled(kIdPickedColors));
+}
+
+TEST_F(NativeWindowTest, PriceArrowKeysStepByAHundredWithinTheRange) {
+  Start();
+  const struct {
+    const wchar_t* Start;
+    UINT Key;
+    int Times;
+    const char* Expected;
+  } cases[] = {
+      {L"0", VK_UP, 1, "100"},        {L"0", VK_UP, 3, "300"},      {L"250", VK_DOWN, 1, "150"},
+      {L"50", VK_DOWN, 1, "0"},       {L"0", VK_DOWN, 2, "0"},      {L"99950", VK_UP, 1, "99999"},
+      {L"99999", VK_UP, 1, "99999"},  {L"abc", VK_UP, 1, "100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.Start) + (c.Key == VK_UP ? " up x" : " down x") + std::to_string(c.Times));
+    SetPrice(c.Start);
+    for (int i = 0; i < c.Times; ++i) Key(kIdPrice, c.Key);
+    EXPECT_EQ(Text(kIdPrice), c.Expected);
+  }
+}
+
+TEST_F(NativeWindowTest, PriceBoxTakesDigitsAndSignsOnly) {
+  Start();
+  const struct {
+    std::wstring Typed;
+    const char* Expected;
+  } cases[] = {
+      {L"a", ""},
+      {L"5", "5"},
+      {L"\xFF15", "5"},  // a full-width 5
+      {L"\xFF11\xFF12\xFF18\xFF10", "1280"},
+      {L"+12", "+12"},
+      {L"-3", "-3"},
+      {L"1a 2", "12"},
+      {L"\x0665", ""},  // an Arabic-Indic 5 is not taken for one
+      {L"123456", "12345"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.Typed));
+    SetPrice(L"");
+    Type(c.Typed);
+    EXPECT_EQ(Text(kIdPrice), c.Expected);
+  }
+}
+
+TEST_F(NativeWindowTest, PriceDoubleClickClearsAndLeavingClamps) {
+  Start(true);
+  SetPrice(L"1234");
+  ::SendMessageW(Item(kIdPrice), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+  EXPECT_EQ(Text(kIdPrice), "0");
+
+  const struct {
+    const wchar_t* Typed;
+    const char* Left;  // the text once the focus has gone
+  } cases[] = {{L"-5", "0"}, {L"-9999", "0"}, {L"+99", "+99"}, {L"1280", "1280"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.Typed));
+    ::SetFocus(Item(kIdPrice));
+    ASSERT_EQ(::GetFocus(), Item(kIdPrice));
+    SetPrice(L"");
+    Type(c.Typed);
+    ::SetFocus(Item(kIdPriceTag));
+    Pump();
+    EXPECT_EQ(Text(kIdPrice), c.Left);
+  }
+}
+
+TEST_F(NativeWindowTest, DrawStampsThePriceWrittenInTheBox) {
+  Start();
+  FForm->OpenFile(PathOf("card8.bmp"));
+  using korvel::TColorMode;
+  using korvel::TTagKind;
+  const struct {
+    const wchar_t* Price;
+    int Kind, Mode;  // the radio buttons checked
+    int Stamped;
+    TTagKind ExpectedKind;
+    TColorMode ExpectedMode;
+  } cases[] = {
+      {L"1280", kIdPriceTag, kIdUsedColors, 1280, TTagKind::Price, TColorMode::Used},
+      {L"+1280", kIdPriceTag, kIdUsedColors, 1280, TTagKind::Price, TColorMode::Used},
+      {L"99999", kIdPriceTag, kIdUsedColors, 99999, TTagKind::Price, TColorMode::Used},
+      {L"", kIdPriceTag, kIdUsedColors, 0, TTagKind::Price, TColorMode::Used},
+      {L"12.5", kIdPriceTag, kIdUsedColors, 0, TTagKind::Price, TColorMode::Used},
+      {L"-5", kIdPriceTag, kIdUsedColors, 0, TTagKind::Price, TColorMode::Used},
+      {L"700", kIdPriceTag, kIdPaletteColors, 700, TTagKind::Price, TColorMode::Palette},
+      {L"700", kIdSoldOutTag, kIdUsedColors, 0, TTagKind::SoldOut, TColorMode::Used},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.Price) + " kind " + std::to_string(c.Kind) + " mode " + std::to_string(c.Mode));
+    for (int id : {int{kIdPriceTag}, int{kIdSoldOutTag}, int{kIdUsedColors}, int{kIdPaletteColors}})
+      ::SendMessageW(Item(id), BM_SETCHECK, id == c.Kind || id == c.Mode ? BST_CHECKED : BST_UNCHECKED, 0);
+    SetPrice(c.Price);
+    Command(kCmdDraw);
+    Command(kCmdCopy);
+    EXPECT_EQ(DibOn(FClipboard), Expected("card8.bmp", c.ExpectedKind, c.ExpectedMode, c.Stamped));
+  }
+}
+
+TEST_F(NativeWindowTest, MenuItemsShowTheirLongHint) {
+  Start();
+  HMENU bar = ::GetMenu(Window());
+  const struct {
+    UINT Item;
+    UINT Flags;
+    const char* Hint;
+  } cases[] = {
+      {kCmdOpen, MF_HILITE, "既存のファイルを開く"},
+      {kCmdDraw, MF_HILITE | MF_GRAYED, "画像に値札を描画する"},
+      {kCmdExit1, MF_HILITE, "アプリケーションを終了"},
+      {kCmdExit, MF_HILITE, "アプリケーションを終了する"},
+      {0, MF_HILITE | MF_POPUP, ""},  // a submenu has none
+  };
+  ::SendMessageW(Window(), WM_ENTERMENULOOP, FALSE, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Item);
+    ::SendMessageW(Window(), WM_MENUSELECT, MAKEWPARAM(c.Item, c.Flags), reinterpret_cast<LPARAM>(bar));
+    EXPECT_EQ(Status(), c.Hint);
+  }
+  ::SendMessageW(Window(), WM_MENUSELECT, MAKEWPARAM(kCmdOpen, MF_HILITE), reinterpret_cast<LPARAM>(bar));
+  ::SendMessageW(Window(), WM_EXITMENULOOP, FALSE, 0);
+  EXPECT_EQ(Status(), "");
+}
+
+TEST_F(NativeWindowTest, ControlsUnderTheMouseShowTheirHint) {
+  Start(true);
+  const struct {
+    int Id;
+    std::string Hint;
+  } cases[] = {
+      {kIdUsedColors, korvel::kColorGroupHint},
+      {kIdPrice, korvel::kPriceHint},
+      {kIdSwatch2 + 4, korvel::kSwatchHint},
+      {kIdTagButton, korvel::kPathButtonHint},
+      {kIdInformation, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Id);
+    RECT rect{};
+    ::GetWindowRect(Item(c.Id), &rect);
+    ASSERT_TRUE(::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+    ::SendMessageW(Window(), WM_SETCURSOR, reinterpret_cast<WPARAM>(Item(c.Id)),
+                   MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(Status(), c.Hint);
+  }
+}
+
+TEST_F(NativeWindowTest, CtrlKeysInThePriceBoxRunOnlyCommandsThatMayRun) {
+  Start();
+  HWND price = Item(kIdPrice);
+  // Nothing to copy or undo: the box keeps its own Ctrl+C and Ctrl+Z.
+  EXPECT_FALSE(CtrlKey(price, 'C'));
+  EXPECT_FALSE(CtrlKey(price, 'Z'));
+  EXPECT_TRUE(DibOn(FClipboard).empty());
+  // Paste may always run: with nothing on the clipboard it says so.
+  EXPECT_TRUE(CtrlKey(price, 'V'));
+  EXPECT_EQ(Text(kIdInformation), "クリップボードに画像がありません");
+
+  FForm->OpenFile(PathOf("card8.bmp"));
+  EXPECT_TRUE(CtrlKey(price, 'C'));
+  EXPECT_FALSE(DibOn(FClipboard).empty());
+  EXPECT_TRUE(CtrlKey(Item(kIdPriceTag), 'D'));
+  EXPECT_EQ(EnabledCommands(Window()), "Open Save Copy Paste Draw Undo");
+  EXPECT_TRUE(CtrlKey(price, 'Z'));
+  EXPECT_EQ(EnabledCommands(Window()), "Open Save Copy Paste Draw");
+}
+
+TEST_F(NativeWindowTest, DroppedFiles) {
+  fs::copy_file(FFolder / "card8.bmp", FFolder / L"\u5024\u672D\u30AB\u30FC\u30C9.bmp");  // 値札カード
+  std::ofstream(FFolder / "notes.txt") << "not a card";
+  const std::wstring card = (FFolder / L"\u5024\u672D\u30AB\u30FC\u30C9.bmp").wstring();
+  const std::wstring card4 = (FFolder / "card4.bmp").wstring();
+  const struct {
+    std::vector<std::wstring> Files;
+    std::string Information;
+    const char* Commands;
+  } cases[] = {
+      {{card}, Narrow(card), "Open Save Copy Paste Draw"},
+      {{card, card4}, "読み込む画像は一つずつにしてください", "Open Paste"},
+      {{(FFolder / "notes.txt").wstring()}, "ファイル形式がBMPではありません", "Open Paste"},
+      {{card4}, Narrow(card4), "Open Save Copy Paste Draw"},
+  };
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Information);
+    ::SendMessageW(Window(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(c.Files)), 0);
+    EXPECT_EQ(Text(kIdInformation), c.Information);
+    EXPECT_EQ(EnabledCommands(Window()), c.Commands);
+  }
+}
+
+}  // namespace
