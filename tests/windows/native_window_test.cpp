@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -340,6 +341,10 @@ TEST_F(NativeWindowTest, StartsEmptyWithOnlyOpenAndPasteAvailable) {
   HDC screen = ::GetDC(nullptr);
   const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
   ::ReleaseDC(nullptr, screen);
+  // The run at 150% says so, so that it cannot pass at 96 dots per inch unnoticed.
+  if (const char* asked = std::getenv("KORVEL_TEST_DPI")) {
+    EXPECT_EQ(dpi, std::atoi(asked));
+  }
   EXPECT_EQ(client.right, ::MulDiv(412, dpi, 96));
   EXPECT_EQ(client.bottom, ::MulDiv(384, dpi, 96));
 
