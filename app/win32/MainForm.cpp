@@ -286,11 +286,7 @@ void TForm1::CreateMenus() {
 
 HWND TForm1::Child(const wchar_t* Class, const std::string& Text, DWORD Style, const RECT& Place,
                    int Id, HFONT Font, DWORD ExStyle) {
-  HWND child = ::CreateWindowExW(ExStyle, Class, Wide(Text).c_str(),
-                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | Style, Place.left,
-                                 Place.top, Place.right - Place.left, Place.bottom - Place.top,
-                                 FWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
-                                 FInstance, nullptr);
+  HWND child = CreateChild(FWindow, Class, Text, Style, Place, Id, ExStyle);
   if (child && Font) ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
   return child;
 }

@@ -161,13 +161,18 @@ void RegisterControlClasses(HINSTANCE Instance) {
   RegisterWindowClass(Instance, kPictureBoxClass, PictureBoxProc);
 }
 
+HWND CreateChild(HWND Parent, const wchar_t* Class, const std::string& Text, DWORD Style,
+                 const RECT& Place, int Id, DWORD ExStyle) {
+  return ::CreateWindowExW(ExStyle, Class, Wide(Text).c_str(),
+                           WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | Style, Place.left, Place.top,
+                           Place.right - Place.left, Place.bottom - Place.top, Parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
+                           reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(Parent, GWLP_HINSTANCE)),
+                           nullptr);
+}
+
 HWND CreateColorPanel(HWND Parent, int Id, const RECT& Place, TBevel Bevel) {
-  HWND panel = ::CreateWindowExW(0, kColorPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
-                                 Place.left, Place.top, Place.right - Place.left,
-                                 Place.bottom - Place.top, Parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
-                                 reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(Parent, GWLP_HINSTANCE)),
-                                 nullptr);
+  HWND panel = CreateChild(Parent, kColorPanelClass, "", 0, Place, Id);
   if (panel) StateOf<TPanelState>(panel)->Bevel = Bevel;
   return panel;
 }
@@ -180,12 +185,7 @@ void SetPanelColor(HWND Panel, COLORREF Color) {
 }
 
 HWND CreatePictureBox(HWND Parent, int Id, const RECT& Place, const TScale& Scale) {
-  HWND box = ::CreateWindowExW(0, kPictureBoxClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
-                               Place.left, Place.top, Place.right - Place.left,
-                               Place.bottom - Place.top, Parent,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
-                               reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(Parent, GWLP_HINSTANCE)),
-                               nullptr);
+  HWND box = CreateChild(Parent, kPictureBoxClass, "", 0, Place, Id);
   if (box) StateOf<TPictureState>(box)->Scale = Scale;
   return box;
 }

@@ -45,6 +45,11 @@ TFont MakeFont(const TScale& Scale, const char* Face, int Pixels, bool Bold = fa
 // resource Icon (0 for none) at both sizes.
 void RegisterWindowClass(HINSTANCE Instance, const wchar_t* Name, WNDPROC Procedure, int Icon = 0);
 
+// A visible child window of Parent at Place (parent's client pixels), with Id as its control
+// identifier; it clips its siblings, so overlapping controls do not paint over each other.
+HWND CreateChild(HWND Parent, const wchar_t* Class, const std::string& Text, DWORD Style,
+                 const RECT& Place, int Id, DWORD ExStyle = 0);
+
 // The classes below are registered once per program.
 void RegisterControlClasses(HINSTANCE Instance);
 

@@ -27,12 +27,8 @@ void TForm2::CreateControls(HWND Window) {
     else
       ::EnableWindow(panel, FALSE);
   }
-  const RECT cancel = FScale.Rect(kPaletteCancelPlace);
-  HWND button = ::CreateWindowExW(
-      0, L"BUTTON", Wide(kPaletteCancelCaption).c_str(),
-      WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, cancel.left, cancel.top,
-      cancel.right - cancel.left, cancel.bottom - cancel.top, Window,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)), FInstance, nullptr);
+  HWND button = CreateChild(Window, L"BUTTON", kPaletteCancelCaption, WS_TABSTOP | BS_PUSHBUTTON,
+                            FScale.Rect(kPaletteCancelPlace), IDCANCEL);
   ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.get()), FALSE);
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,7 @@
 #include "platform/Memory.h"
 #include "window/CardClipboard.h"
 #include "window/MainWindowModel.h"
+#include "window/PaletteChoice.h"
 // After the library's headers (see NativeControls.h).
 #include "app/win32/MainForm.h"
 #include "app/win32/WindowIds.h"
@@ -493,6 +495,96 @@ TEST_F(NativeWindowTest, AnyColourModeOnlyForAFourBitCard) {
   }
   FForm->OpenFile(PathOf("card4.bmp"));
   EXPECT_TRUE(Enabled(kIdPickedColors));
+}
+
+// Does Answer to the palette window once it is up, from a thread of its own (the window's thread
+// is inside the palette window's modal loop then); what it found is kept for the test to check.
+class PaletteAnswer {
+public:
+  explicit PaletteAnswer(std::function<void(HWND)> Answer)
+      : FThread([this, Answer] {
+          for (int tries = 0; tries < 200 && !FWindow; ++tries) {
+            ::EnumWindows(Found, reinterpret_cast<LPARAM>(this));
+            if (!FWindow) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+          }
+          if (!FWindow) return;
+          ::GetWindowRect(FWindow, &FFrame);
+          for (int k = 1; k <= korvel::kPalettePanelCount; ++k)
+            if (::IsWindowEnabled(::GetDlgItem(FWindow, kPalettePanelBase + k))) ++FEnabledPanels;
+          Answer(FWindow);
+        }) {}
+  ~PaletteAnswer() { Join(); }
+  void Join() {
+    if (FThread.joinable()) FThread.join();
+  }
+  HWND FWindow = nullptr;
+  RECT FFrame{};
+  int FEnabledPanels = 0;
+
+private:
+  static BOOL CALLBACK Found(HWND Window, LPARAM Self) {
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(Window, &process);
+    wchar_t name[64] = {};
+    ::GetClassNameW(Window, name, 64);
+    if (process == ::GetCurrentProcessId() && std::wstring(name) == kPaletteWindowClass &&
+        ::IsWindowVisible(Window)) {
+      reinterpret_cast<PaletteAnswer*>(Self)->FWindow = Window;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  std::thread FThread;
+};
+
+TEST_F(NativeWindowTest, ThePaletteWindowPicksTheIndexOfAPanelAtTheCursor) {
+  Start(true);
+  FForm->OpenFile(PathOf("card4.bmp"));
+  ::SendMessageW(Item(kIdUsedColors), BM_SETCHECK, BST_UNCHECKED, 0);
+  ::SendMessageW(Item(kIdPickedColors), BM_SETCHECK, BST_CHECKED, 0);
+  Command(kCmdDraw);
+  const std::string before = Status();  // "ih:H il:L" of the picked pair as the card set it
+  const std::string low = before.substr(before.find(" il:"));
+
+  // Panel 4 picks index 3 for the high colour; the window comes up at the cursor.
+  ::SetCursorPos(300, 200);
+  {
+    PaletteAnswer answer([](HWND Palette) {
+      ::PostMessageW(Palette, WM_COMMAND, MAKEWPARAM(kPalettePanelBase + 4, BN_CLICKED), 0);
+    });
+    ::SendMessageW(Window(), WM_COMMAND, MAKEWPARAM(kIdSwatch2 + 4, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(Item(kIdSwatch2 + 4)));
+    answer.Join();
+    ASSERT_TRUE(answer.FWindow) << "the palette window did not come up";
+    EXPECT_EQ(answer.FFrame.left, 300);
+    EXPECT_EQ(answer.FFrame.top, 200);
+    EXPECT_EQ(answer.FEnabledPanels, korvel::kPalettePanelCount);  // a 16-colour card
+  }
+  Command(kCmdDraw);
+  EXPECT_EQ(Status(), "ih:3" + low);
+  EXPECT_TRUE(::IsWindowEnabled(Window())) << "the main window stays disabled";
+
+  // Escape and the close box pick nothing: the pair stays as it was.
+  const std::vector<std::pair<const char*, std::function<void(HWND)>>> cancels = {
+      {"Escape",
+       [](HWND Palette) {
+         HWND cancel = ::GetDlgItem(Palette, IDCANCEL);
+         ::PostMessageW(cancel, WM_KEYDOWN, VK_ESCAPE, 1);
+       }},
+      {"close box", [](HWND Palette) { ::PostMessageW(Palette, WM_CLOSE, 0, 0); }},
+  };
+  for (const auto& [name, cancel] : cancels) {
+    SCOPED_TRACE(name);
+    {
+      PaletteAnswer answer(cancel);
+      ::SendMessageW(Window(), WM_COMMAND, MAKEWPARAM(kIdSwatch2 + 4, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(Item(kIdSwatch2 + 4)));
+      answer.Join();
+      ASSERT_TRUE(answer.FWindow);
+    }
+    Command(kCmdDraw);
+    EXPECT_EQ(Status(), "ih:3" + low);
+  }
 }
 
 TEST_F(NativeWindowTest, PriceArrowKeysStepByAHundredWithinTheRange) {
