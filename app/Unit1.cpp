@@ -274,23 +274,24 @@ void TForm1::CreateControls(QWidget* client) {
     const char* labelName;
     const char* textName;
     const char* buttonName;
-    int y;
     StaticText** text;
     QPushButton** button;
     void (TForm1::*click)();
   };
   const Row rows[] = {
-      {kTagFileLabel, "Label1", "StaticText2", "Button3", kFileRowTops[0], &StaticText2, &Button3, &TForm1::Button3Click},
-      {kFontFileLabel, "Label2", "StaticText3", "Button4", kFileRowTops[1], &StaticText3, &Button4, &TForm1::Button4Click},
-      {kSoldOutFileLabel, "Label3", "StaticText4", "Button5", kFileRowTops[2], &StaticText4, &Button5, &TForm1::Button5Click},
+      {kTagFileLabel, "Label1", "StaticText2", "Button3", &StaticText2, &Button3, &TForm1::Button3Click},
+      {kFontFileLabel, "Label2", "StaticText3", "Button4", &StaticText3, &Button4, &TForm1::Button4Click},
+      {kSoldOutFileLabel, "Label3", "StaticText4", "Button5", &StaticText4, &Button5, &TForm1::Button5Click},
   };
-  for (const auto& row : rows) {
-    NewLabel(GroupBox3, QString::fromLatin1(row.labelName), row.label, 10, row.y);
+  for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
+    const Row& row = rows[i];
+    NewLabel(GroupBox3, QString::fromLatin1(row.labelName), row.label, FileLabelPlace(i).Left,
+             FileLabelPlace(i).Top);
     auto* text = new StaticText(GroupBox3, QString::fromLatin1(row.textName), QString());
-    text->setGeometry(8, row.y + 16, 361, 16);
+    text->setGeometry(ToRect(FilePathPlace(i)));
     text->setFont(uiFont);
     auto* button = Place(new QPushButton(Text(kPathButtonCaption), GroupBox3),
-                         QString::fromLatin1(row.buttonName), 367, row.y + 16, 16, 16);
+                         QString::fromLatin1(row.buttonName), FileButtonPlace(i));
     button->setAutoDefault(false);
     SetHint(button, Text(kPathButtonHint));
     const auto click = row.click;

@@ -122,9 +122,12 @@ inline constexpr TPlace SwatchPlace(int I) {
   return {I % 2 == 0 ? 230 : 250, 20 + 20 * (I / 2), 16, 16};
 }
 inline constexpr TPlace kFilesGroupPlace{10, 225, 391, 136};
-// The three rows of the files group: label at (10, y), path at (8, y + 16, 361, 16), button at
-// (367, y + 16, 16, 16).
+// The three rows of the files group (Row 0..2: tag, font, sold-out): a label, the path below it,
+// and the path's "..." button at its right end.
 inline constexpr std::array<int, 3> kFileRowTops = {18, 54, 90};
+inline constexpr TPlace FileLabelPlace(int Row) { return {10, kFileRowTops[Row], 361, 14}; }
+inline constexpr TPlace FilePathPlace(int Row) { return {8, kFileRowTops[Row] + 16, 361, 16}; }
+inline constexpr TPlace FileButtonPlace(int Row) { return {367, kFileRowTops[Row] + 16, 16, 16}; }
 inline constexpr TPlace kStatusBarPlace{0, 365, 412, 19};
 
 // The palette window: sixteen panels in two rows of eight, and Cancel.

@@ -252,7 +252,7 @@ void TForm1::CreateMenus() {
       return;
     }
     const TCommandText* command = CommandOf(Id);
-    const std::wstring text = Id == kCmdExit1 ? MenuText(kExit1Caption, "F9")
+    const std::wstring text = Id == kCmdExit1 ? MenuText(kExit1Caption, CommandText(TCommand::Exit).Shortcut)
                                               : MenuText(command->Caption, command->Shortcut);
     ::AppendMenuW(Menu, MF_STRING | (command && !command->EnabledAtStart ? MF_GRAYED : 0),
                   static_cast<UINT_PTR>(Id), text.c_str());
@@ -374,14 +374,13 @@ void TForm1::CreateControls() {
   // The three mask paths.
   const std::array<const char*, 3> labels = {kTagFileLabel, kFontFileLabel, kSoldOutFileLabel};
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    const int top = kFileRowTops[i];
     const int row = static_cast<int>(i);
-    Child(L"STATIC", labels[i], SS_NOPREFIX, in(kFilesGroupPlace, {10, top, 361, 14}),
+    Child(L"STATIC", labels[i], SS_NOPREFIX, in(kFilesGroupPlace, FileLabelPlace(row)),
           kIdLabel1 + row, FGroupFont.get());
-    PathTexts[i] = Child(L"STATIC", "", kInset | SS_PATHELLIPSIS, in(kFilesGroupPlace, {8, top + 16, 361, 16}),
+    PathTexts[i] = Child(L"STATIC", "", kInset | SS_PATHELLIPSIS, in(kFilesGroupPlace, FilePathPlace(row)),
                          kIdTagPath + row, FUIFont.get(), WS_EX_STATICEDGE);
     PathButtons[i] = Child(L"BUTTON", kPathButtonCaption, BS_PUSHBUTTON | WS_TABSTOP | (i == 0 ? WS_GROUP : 0),
-                           in(kFilesGroupPlace, {367, top + 16, 16, 16}), kIdTagButton + row,
+                           in(kFilesGroupPlace, FileButtonPlace(row)), kIdTagButton + row,
                            FGroupFont.get());
   }
 
