@@ -213,36 +213,47 @@ TForm1::TForm1(HINSTANCE Instance, const std::string& ExePath, TClipboard& Clipb
   ::CreateWindowExW(0, kMainWindowClass, Wide(kMainWindowCaption).c_str(), kWindowStyle,
                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                     Instance, this);
-  if (!FWindow) throw EOutOfResources("Cannot create the main window");
-  ::SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(FWindowFont.get()), FALSE);
-  CreateMenus();
-  CreateControls();
-  ::DragAcceptFiles(FWindow, TRUE);
+  // The window refers to this object: if making the rest fails, it goes before the object does.
+  try {
+    if (!FWindow) throw EOutOfResources("Cannot create the main window");
+    ::SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(FWindowFont.get()), FALSE);
+    CreateMenus();
+    CreateControls();
+    ::DragAcceptFiles(FWindow, TRUE);
 
-  // The frame around a client area of the layout's size, below the menu bar.
-  RECT frame{0, 0, FScale(kClientWidth), FScale(kClientHeight)};
-  ::AdjustWindowRectEx(&frame, kWindowStyle, TRUE, 0);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  const TWindowPlace asked = FModel.Start({kDesignedLeft, kDesignedTop});
-  const int titleHeight = ::GetSystemMetrics(SM_CYCAPTION) + ::GetSystemMetrics(SM_CYFIXEDFRAME);
-  const TWindowPlace place = TitleBarOnScreen(asked, width, titleHeight, ScreenAreas());
-  ::SetWindowPos(FWindow, nullptr, place.Left, place.Top, width, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-  // A menu bar that wraps onto a second line takes from the client area: the frame grows by it.
-  RECT client;
-  ::GetClientRect(FWindow, &client);
-  if (client.bottom < FScale(kClientHeight))
-    ::SetWindowPos(FWindow, nullptr, 0, 0, width, height + FScale(kClientHeight) - client.bottom,
-                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    // The frame around a client area of the layout's size, below the menu bar.
+    RECT frame{0, 0, FScale(kClientWidth), FScale(kClientHeight)};
+    ::AdjustWindowRectEx(&frame, kWindowStyle, TRUE, 0);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    const TWindowPlace asked = FModel.Start({kDesignedLeft, kDesignedTop});
+    const int titleHeight = ::GetSystemMetrics(SM_CYCAPTION) + ::GetSystemMetrics(SM_CYFIXEDFRAME);
+    const TWindowPlace place = TitleBarOnScreen(asked, width, titleHeight, ScreenAreas());
+    ::SetWindowPos(FWindow, nullptr, place.Left, place.Top, width, height,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    // A menu bar that wraps onto a second line takes from the client area: the frame grows by it.
+    RECT client;
+    ::GetClientRect(FWindow, &client);
+    if (client.bottom < FScale(kClientHeight))
+      ::SetWindowPos(FWindow, nullptr, 0, 0, width, height + FScale(kClientHeight) - client.bottom,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  } catch (...) {
+    Release();
+    throw;
+  }
   FLastFocus = RadioButton1;
 }
 
-TForm1::~TForm1() {
+TForm1::~TForm1() { Release(); }
+
+void TForm1::Release() {
   if (FWindow) ::DestroyWindow(FWindow);
   if (FPopupMenu) ::DestroyMenu(FPopupMenu);
   if (FKeys) ::DestroyAcceleratorTable(FKeys);
   if (FImages) ::ImageList_Destroy(FImages);
+  FPopupMenu = nullptr;
+  FKeys = nullptr;
+  FImages = nullptr;
 }
 
 void TForm1::CreateMenus() {

@@ -38,6 +38,8 @@ public:
 private:
   static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
   LRESULT HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam);
+  // Destroys the window and frees its menus, keys and images.
+  void Release();
   void CreateMenus();
   void CreateControls();
   HWND Child(const wchar_t* Class, const std::string& Text, DWORD Style, const RECT& Place, int Id,
