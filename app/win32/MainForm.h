@@ -36,14 +36,17 @@ public:
   bool PreTranslate(MSG& Message);
 
 private:
-  static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
-  LRESULT HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam);
+  // Construction, in MainForm.cpp.
   // Destroys the window and frees its menus, keys and images.
   void Release();
   void CreateMenus();
   void CreateControls();
   HWND Child(const wchar_t* Class, const std::string& Text, DWORD Style, const RECT& Place, int Id,
              HFONT Font, DWORD ExStyle = 0);
+
+  // Messages, in MainFormMessages.cpp.
+  static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+  LRESULT HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam);
   void Command(int Id);
   // Runs Step; an exception it raises ends it there and is shown in an error box.
   template <typename Step>
@@ -72,7 +75,7 @@ private:
   // The window's place as the settings file keeps it.
   TWindowPlace FramePlace() const;
 
-  // What the model shows and asks.
+  // What the model shows and asks, in MainFormView.cpp.
   void ShowCard(const TVxDIB& Card) override;
   void ClearCard() override;
   void ShowInformation(const std::string& Text) override;

@@ -68,6 +68,12 @@ HWND CreatePictureBox(HWND Parent, int Id, const RECT& Place, const TScale& Scal
 // Shows Picture (shared, not copied); an empty picture clears the box.
 void ShowPicture(HWND Box, const TVxDIB& Picture);
 
+// Whether a radio button is checked, and checking or unchecking it.
+inline bool Checked(HWND Button) { return ::SendMessageW(Button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+inline void Check(HWND Button, bool On) {
+  ::SendMessageW(Button, BM_SETCHECK, On ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
 // A Windows colour for a library colour (both 0x00BBGGRR).
 inline COLORREF ToColorRef(TColor Color) { return static_cast<COLORREF>(Color & 0xFFFFFF); }
 

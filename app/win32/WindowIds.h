@@ -3,6 +3,8 @@
 // Programs that drive the window through messages (its smoke test) use the same numbers.
 #pragma once
 
+#include "window/WindowTexts.h"
+
 namespace korvel::win32 {
 
 // The main window's class name, for FindWindow.
@@ -24,6 +26,22 @@ enum : int {
   kCmdVersion,
   kCmdExit1,
 };
+
+// The identifier of Command, and the command of an identifier: nothing for the exit item and any
+// other identifier.
+inline int CommandId(TCommand Command) { return kCommandBase + static_cast<int>(Command); }
+inline const TCommandText* CommandOf(int Id) {
+  const int index = Id - kCommandBase;
+  if (index < 0 || index >= static_cast<int>(kCommands.size())) return nullptr;
+  return &kCommands[static_cast<std::size_t>(index)];
+}
+
+// The tool image of a command's menu item or tool button, -1 for none.
+inline int ImageOf(int Id) {
+  if (Id == kCmdExit1) return kExit1Image;
+  const TCommandText* command = CommandOf(Id);
+  return command ? command->Image : -1;
+}
 
 // Controls of the main window (children of the main window itself).
 enum : int {

@@ -1,0 +1,137 @@
+// The native main window as the model's view: what the model shows goes to the controls, and
+// what it asks goes to the system's dialogs and message boxes.
+// After the library's headers (see NativeControls.h).
+#include "app/win32/MainForm.h"
+#include "app/win32/WindowIds.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+
+namespace korvel::win32 {
+
+namespace {
+
+// Filter "DESCRIPTION (*.a *.b)" as the common dialogs take it: "DESCRIPTION (*.a *.b)", NUL,
+// "*.a;*.b", NUL, NUL.
+std::wstring DialogFilter(const std::string& Filter) {
+  const std::size_t open = Filter.rfind('(');
+  const std::size_t close = Filter.rfind(')');
+  std::string patterns = open != std::string::npos && close != std::string::npos && close > open
+                             ? Filter.substr(open + 1, close - open - 1)
+                             : "*.*";
+  std::replace(patterns.begin(), patterns.end(), ' ', ';');
+  std::wstring filter = Wide(Filter);
+  filter.push_back(L'\0');
+  filter += Wide(patterns);
+  filter.push_back(L'\0');
+  filter.push_back(L'\0');
+  return filter;
+}
+
+// A path split for the common dialogs: its folder and its name, with Windows separators.
+struct TDialogStart {
+  std::wstring Folder;
+  std::wstring Name;
+};
+TDialogStart DialogStart(const std::string& Initial) {
+  std::wstring path = Wide(Initial);
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  const std::size_t slash = path.rfind(L'\\');
+  if (slash == std::wstring::npos) return {L"", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// Runs a common file dialog; the chosen file as UTF-8, or nothing when cancelled.
+template <typename Dialog>
+std::optional<std::string> RunFileDialog(Dialog Show, HWND Owner, const std::string& Filter,
+                                         const std::string& Initial, DWORD Flags,
+                                         const wchar_t* DefaultExtension) {
+  const std::wstring filter = DialogFilter(Filter);
+  const TDialogStart start = DialogStart(Initial);
+  for (bool named : {true, false}) {
+    // A name the dialog refuses (a character a file name cannot have) would keep it from
+    // coming up at all: it then comes up with no name in the same folder.
+    std::wstring file(32768, L'\0');
+    if (named) std::copy_n(start.Name.begin(), std::min(start.Name.size(), file.size() - 1), file.begin());
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = Owner;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrInitialDir = start.Folder.empty() ? nullptr : start.Folder.c_str();
+    dialog.lpstrDefExt = DefaultExtension;
+    dialog.Flags = Flags | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR |
+                   OFN_PATHMUSTEXIST;
+    if (Show(&dialog)) return Narrow(file.c_str());
+    if (::CommDlgExtendedError() == 0) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// What the model shows and asks.
+
+void TForm1::ShowCard(const TVxDIB& Card) { ShowPicture(OpenImage, Card); }
+
+void TForm1::ClearCard() { ShowPicture(OpenImage, TVxDIB()); }
+
+void TForm1::ShowInformation(const std::string& Text) {
+  ::SetWindowTextW(StaticText1, Wide(Text).c_str());
+}
+
+void TForm1::ShowFormat(const std::string& Text) { ::SetWindowTextW(StaticText5, Wide(Text).c_str()); }
+
+void TForm1::ShowStatus(const std::string& Text) {
+  ::SendMessageW(StatusBar1, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Wide(Text).c_str()));
+}
+
+void TForm1::ShowActions(const TActionStates& Actions) {
+  const std::pair<int, bool> states[] = {
+      {kCmdSave, Actions.Save}, {kCmdCopy, Actions.Copy}, {kCmdDraw, Actions.Draw}, {kCmdUndo, Actions.Undo}};
+  for (const auto& [id, enabled] : states) {
+    const UINT flags = MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED);
+    ::EnableMenuItem(FMainMenu, static_cast<UINT>(id), flags);
+    ::EnableMenuItem(FPopupMenu, static_cast<UINT>(id), flags);
+    ::SendMessageW(ToolBar1, TB_ENABLEBUTTON, static_cast<WPARAM>(id), MAKELPARAM(enabled, 0));
+  }
+  ::DrawMenuBar(FWindow);
+}
+
+void TForm1::ShowAnyColorMode(bool Available) {
+  ::EnableWindow(RadioButton5, Available);
+  if (!Available && Checked(RadioButton5)) {
+    Check(RadioButton5, false);
+    Check(RadioButton3, true);
+  }
+}
+
+void TForm1::ShowSwatch(int I, TColor Color) {
+  SetPanelColor(Swatches.at(static_cast<std::size_t>(I)), ToColorRef(Color));
+}
+
+void TForm1::ShowMaskPath(TMaskKind Kind, const std::string& Path) {
+  ::SetWindowTextW(PathTexts.at(static_cast<std::size_t>(Kind)), Wide(Path).c_str());
+}
+
+void TForm1::ShowPalettePanels(const TPalettePanels& Panels) { FForm2.ShowPanels(Panels); }
+
+std::optional<std::string> TForm1::ChooseOpenFile(const std::string& Filter, const std::string& Initial) {
+  return RunFileDialog(::GetOpenFileNameW, FWindow, Filter, Initial, OFN_FILEMUSTEXIST, nullptr);
+}
+
+std::optional<std::string> TForm1::ChooseSaveFile(const std::string& Filter, const std::string& Initial) {
+  // The window asks before overwriting, in its own words (Confirm).
+  return RunFileDialog(::GetSaveFileNameW, FWindow, Filter, Initial, OFN_NOREADONLYRETURN, L"bmp");
+}
+
+bool TForm1::Confirm(const std::string& Title, const std::string& Text) {
+  return ::MessageBoxW(FWindow, Wide(Text).c_str(), Wide(Title).c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+int TForm1::ShowPaletteWindow() { return FForm2.ShowModal(FWindow); }
+
+}  // namespace korvel::win32
