@@ -60,22 +60,6 @@ int CreateTemporary(const std::string& target, std::string& temporary) {
       temporary);
 }
 
-// Removes the temporary file unless it was renamed into place.
-class TemporaryFile {
-public:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-  ~TemporaryFile() {
-    if (!committed_) ::unlink(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  void Commit() { committed_ = true; }
-
-private:
-  std::string path_;
-  bool committed_ = false;
-};
-
 
 // Makes the rename itself survive a crash. Not every file system can sync a folder, and the
 // file is already complete, so this is best effort.
@@ -111,7 +95,7 @@ std::string WriteTemporary(const std::string& FileName, const std::string& targe
   std::string temporaryName;
   const int fd = CreateTemporary(target, temporaryName);
   if (fd < 0) RaiseCreateError(FileName, errno);
-  TemporaryFile temporary(temporaryName);  // declared first, so the stream closes before unlink
+  TemporaryFile temporary(temporaryName);  // declared first, so the stream closes before removal
   TFileStream stream(fd);
   // Before any content goes in, so a private file's data is never readable by others.
   if (exists && S_ISREG(st.st_mode) && ::fchmod(fd, st.st_mode & 07777) != 0)

@@ -1,16 +1,18 @@
 // What the POSIX and the Win32 whole-file writers share: their error messages, the naming limits
-// of their temporary files, and how a writer's failure is reported.
+// and the removal of their temporary files, and how a writer's failure is reported.
 #pragma once
 
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "platform/Errors.h"
 #include "platform/Streams.h"
+#include "platform/SystemPaths.h"
 
 namespace korvel::wholefile {
 
@@ -39,6 +41,24 @@ int CreateTemporaryIn(const std::string& folder, const std::string& name, unsign
   errno = EEXIST;
   return -1;
 }
+
+// Removes the temporary file unless it was renamed into place (a removal that fails leaves it;
+// there is no one left to tell).
+class TemporaryFile {
+public:
+  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  ~TemporaryFile() {
+    std::error_code ignored;
+    if (!committed_) std::filesystem::remove(PathFromUtf8(path_), ignored);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  void Commit() { committed_ = true; }
+
+private:
+  std::string path_;
+  bool committed_ = false;
+};
 
 [[noreturn]] inline void RaiseCreateError(const std::string& fileName, int error) {
   throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(error));

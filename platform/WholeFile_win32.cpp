@@ -60,21 +60,6 @@ int CreateTemporary(const std::string& target, std::string& temporary) {
       temporary);
 }
 
-class TemporaryFile {
-public:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-  ~TemporaryFile() {
-    if (!committed_) ::DeleteFileW(WideFromUtf8(path_).c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  void Commit() { committed_ = true; }
-
-private:
-  std::string path_;
-  bool committed_ = false;
-};
-
 // Writes FileName's content into a new temporary file beside it, flushed to the disk, and
 // returns the temporary's name.
 std::string WriteTemporary(const std::string& FileName, const std::function<void(TStream&)>& write) {
@@ -88,7 +73,7 @@ std::string WriteTemporary(const std::string& FileName, const std::function<void
   std::string temporaryName;
   const int fd = CreateTemporary(FileName, temporaryName);
   if (fd < 0) RaiseCreateError(FileName, errno);
-  TemporaryFile temporary(temporaryName);  // declared first, so the stream closes before delete
+  TemporaryFile temporary(temporaryName);  // declared first, so the stream closes before removal
   TFileStream stream(fd);
   WriteContent(FileName, stream, write);
   if (const int error = stream.Sync()) RaiseWriteError(FileName, error);

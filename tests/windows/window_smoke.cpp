@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -86,45 +87,42 @@ std::wstring ClassOf(HWND window) {
   return name;
 }
 
+// The windows below Parent (every descendant; the top-level windows when Parent is null) that
+// Wanted accepts, in the system's order.
+std::vector<HWND> WindowsWhere(HWND parent, const std::function<bool(HWND)>& wanted) {
+  struct Search {
+    const std::function<bool(HWND)>& wanted;
+    std::vector<HWND> found;
+  } search{wanted, {}};
+  const WNDENUMPROC visit = [](HWND window, LPARAM param) -> BOOL {
+    auto& s = *reinterpret_cast<Search*>(param);
+    if (s.wanted(window)) s.found.push_back(window);
+    return TRUE;
+  };
+  if (parent)
+    EnumChildWindows(parent, visit, reinterpret_cast<LPARAM>(&search));
+  else
+    EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+bool VisibleWindowOf(HWND window, DWORD process, const std::wstring& className) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  return owner == process && IsWindowVisible(window) && ClassOf(window) == className;
+}
+
 // The visible top-level dialogs (class #32770) of one process: file dialogs and message boxes.
 std::vector<HWND> DialogsOf(DWORD process) {
-  struct Search {
-    DWORD process;
-    std::vector<HWND> found;
-  } search{process, {}};
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner == s.process && IsWindowVisible(window) && ClassOf(window) == L"#32770")
-          s.found.push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  return WindowsWhere(nullptr, [process](HWND w) { return VisibleWindowOf(w, process, L"#32770"); });
 }
 
 // A descendant of `parent` with the control identifier `id`, however deep (a file dialog's
 // controls sit in a child dialog of its own in some templates).
 HWND FindControl(HWND parent, int id) {
   if (HWND direct = GetDlgItem(parent, id)) return direct;
-  struct Search {
-    int id;
-    HWND found;
-  } search{id, nullptr};
-  EnumChildWindows(
-      parent,
-      [](HWND window, LPARAM param) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(param);
-        if (GetDlgCtrlID(window) == s.id) {
-          s.found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  const auto found = WindowsWhere(parent, [id](HWND w) { return GetDlgCtrlID(w) == id; });
+  return found.empty() ? nullptr : found.front();
 }
 
 HWND FileNameBox(HWND dialog) {
@@ -137,17 +135,10 @@ HWND FileNameBox(HWND dialog) {
 // What a message box says: its caption and every static text in it.
 std::string DescribeMessageBox(HWND box) {
   std::wstring text = L"\"" + TextOf(box) + L"\":";
-  EnumChildWindows(
-      box,
-      [](HWND child, LPARAM param) -> BOOL {
-        auto& t = *reinterpret_cast<std::wstring*>(param);
-        if (ClassOf(child) == L"Static") {
-          std::wstring line = TextOf(child);
-          if (!line.empty()) t += L" " + line;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&text));
+  for (HWND child : WindowsWhere(box, [](HWND w) { return ClassOf(w) == L"Static"; })) {
+    const std::wstring line = TextOf(child);
+    if (!line.empty()) text += L" " + line;
+  }
   return Utf8(text);
 }
 
@@ -213,24 +204,9 @@ class Korvel {
 };
 
 HWND FindMainWindow(DWORD process) {
-  struct Search {
-    DWORD process;
-    HWND found;
-  } search{process, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner == s.process && IsWindowVisible(window) &&
-            ClassOf(window) == ids::kMainWindowClass) {
-          s.found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  const auto found = WindowsWhere(
+      nullptr, [process](HWND w) { return VisibleWindowOf(w, process, ids::kMainWindowClass); });
+  return found.empty() ? nullptr : found.front();
 }
 
 void CheckMainWindow(HWND main) {
