@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "KorvelConfig.h"
-#include "app/ErrorDisplay.h"
+#include "window/ErrorText.h"
 #include "window/StartArguments.h"
 
 // The program's icon is compiled into the window library; a static library must register its

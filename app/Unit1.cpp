@@ -19,7 +19,7 @@
 
 #include "app/Controls.h"
 #include "app/Dialogs.h"
-#include "app/ErrorDisplay.h"
+#include "window/ErrorText.h"
 #include "app/Fonts.h"
 #include "app/HintTracker.h"
 #include "app/PictureBox.h"
@@ -315,7 +315,7 @@ QString TForm1::IniFileName() const { return FromLocalPath(FModel.IniFileName())
 
 void TForm1::FormDestroy() {
   FDestroyed = true;
-  RunCommand(FDialogs, this, [this] { SaveSettings(); });
+  FModel.Run([this] { SaveSettings(); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -335,11 +335,11 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TForm1::OpenFile(const QString& Path) {
-  RunCommand(FDialogs, this, [this, Path] { FModel.OpenFile(LocalPath(Path)); });
+  FModel.Run([this, Path] { FModel.OpenFile(LocalPath(Path)); });
 }
 
 void TForm1::Run(void (TForm1::*Command)()) {
-  RunCommand(FDialogs, this, [this, Command] { (this->*Command)(); });
+  FModel.Run([this, Command] { (this->*Command)(); });
 }
 
 void TForm1::ShowReadMe() { FDialogs.ShowText(this, Text(kReadMeTitle), Text(kReadMeText)); }

@@ -127,6 +127,7 @@ private:
   std::optional<std::string> ChooseSaveFile(const std::string& Filter,
                                             const std::string& Initial) override;
   bool Confirm(const std::string& Title, const std::string& Text) override;
+  void ShowError(const std::string& Text) override;
   int ShowPaletteWindow() override;
 
   Dialogs& FDialogs;

@@ -7,7 +7,7 @@
 #include <QUrl>
 
 #include "app/Dialogs.h"
-#include "app/ErrorDisplay.h"
+#include "window/ErrorText.h"
 #include "app/PriceSpinEdit.h"
 #include "app/Unit1.h"
 #include "platform/Clipboard.h"
@@ -36,7 +36,7 @@ void TForm1::dropEvent(QDropEvent* event) {
   if (!AcceptDropAsCopy(event)) return;
   QStringList files;
   for (const QUrl& url : event->mimeData()->urls()) files << url.toLocalFile();
-  RunCommand(FDialogs, this, [this, files] { WMDropFiles(files); });
+  FModel.Run([this, files] { WMDropFiles(files); });
 }
 
 void TForm1::WMDropFiles(const QStringList& Files) {

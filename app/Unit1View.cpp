@@ -10,6 +10,7 @@
 #include "app/QtCanvas.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
+#include "window/ErrorText.h"
 
 namespace korvel::app {
 
@@ -75,6 +76,10 @@ std::optional<std::string> TForm1::ChooseSaveFile(const std::string& Filter, con
 
 bool TForm1::Confirm(const std::string& Title, const std::string& Text) {
   return FDialogs.Confirm(this, QString::fromStdString(Title), QString::fromStdString(Text));
+}
+
+void TForm1::ShowError(const std::string& Text) {
+  FDialogs.ShowError(this, QString::fromLatin1(kApplicationTitle), QString::fromStdString(Text));
 }
 
 int TForm1::ShowPaletteWindow() {

@@ -9,7 +9,7 @@
 
 #include "VxDIB/VxLibrary.h"
 #include "app/Dialogs.h"
-#include "app/ErrorDisplay.h"
+#include "window/ErrorText.h"
 #include "app/ProgramStart.h"
 #include "app/SystemClipboard.h"
 #include "app/Unit1.h"

@@ -93,7 +93,7 @@ std::string ExecutableFolder() {
   const DWORD length = ::GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
   if (length == 0 || length >= exe.size()) return "./";
   exe.resize(length);
-  return Utf8FromPath(std::filesystem::path(exe).parent_path()) + "\\";
+  return Utf8FromWide(exe.substr(0, exe.find_last_of(L"\\/") + 1));
 #else
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -43,11 +43,6 @@ std::string FolderOf(const std::string& Path) {
   return separator == 0 ? "/" : Path.substr(0, separator);
 }
 
-bool Exists(const std::string& Path) {
-  std::error_code error;
-  return fs::exists(PathFromUtf8(Path), error);
-}
-
 #ifdef _WIN32
 
 // A variable of the environment as UTF-8, "" when unset.
@@ -113,7 +108,7 @@ std::string SettingsFilePath(const std::string& PortableFile) {
   const std::string folder = FolderOf(PortableFile);
   std::error_code error;
   TProgramFolderFacts facts;
-  facts.HoldsSettingsFile = Exists(PortableFile);
+  facts.HoldsSettingsFile = PathExists(PortableFile);
   facts.Installed =
       fs::is_directory(PathFromUtf8(InstalledDataFolder(WithSeparator(folder))), error);
   facts.Writable = IsWritableFolder(folder);
@@ -130,7 +125,7 @@ void MakeSettingsFolder(const std::string& SettingsFile) {
 
 std::string DefaultPicturePath(const std::string& ProgramFolder, const std::string& Name) {
   const std::string beside = ProgramFolder + Name;
-  return Exists(beside) ? beside : InstalledDataFolder(ProgramFolder) + Name;
+  return PathExists(beside) ? beside : InstalledDataFolder(ProgramFolder) + Name;
 }
 
 }  // namespace korvel

@@ -1,11 +1,10 @@
 #include "platform/IniFile.h"
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <optional>
 #include <vector>
 
-#include "platform/SystemPaths.h"
+#include "platform/SystemFiles.h"
 #include "platform/WholeFile.h"
 
 namespace korvel {
@@ -19,16 +18,18 @@ struct Line {
   std::string ending;
 };
 
-std::vector<Line> ReadLines(const std::string& fileName) {
+// The file's bytes, none for a missing file: 0, or the errno of why a file that is there cannot
+// be read (no permission, a folder of that name, an error of the disk).
+int ReadContent(const std::string& fileName, std::string& data) {
+  const int error = system::ReadWholeFile(fileName, data);
+  return error == ENOENT || error == ENOTDIR ? 0 : error;
+}
+
+// The file's lines, or nothing when it cannot be read.
+std::optional<std::vector<Line>> ReadLines(const std::string& fileName) {
   std::vector<Line> lines;
-  std::ifstream in(PathFromUtf8(fileName), std::ios::binary);
-  if (!in) return lines;
   std::string data;
-  try {
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::ios_base::failure&) {
-    return lines;  // opened but not readable (a folder of that name): read as empty
-  }
+  if (ReadContent(fileName, data) != 0) return std::nullopt;
   std::size_t start = 0;
   while (start < data.size()) {
     const std::size_t nl = data.find('\n', start);
@@ -143,7 +144,7 @@ std::optional<std::int32_t> ParseInteger(const std::string& s) {
 
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,
                                  const std::string& Default) const {
-  const std::vector<Line> lines = ReadLines(FFileName);
+  const std::vector<Line> lines = ReadLines(FFileName).value_or(std::vector<Line>());
   const Place place = Find(lines, Section, Ident);
   if (!place.key) return Default;
   const std::string& text = lines[*place.key].text;
@@ -160,30 +161,45 @@ std::int32_t TIniFile::ReadInteger(const std::string& Section, const std::string
   return ParseInteger(ReadString(Section, Ident, "")).value_or(Default);
 }
 
+int TIniFile::ReadError() const {
+  std::string data;
+  return ReadContent(FFileName, data);
+}
+
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
                            const std::string& Value) {
-  const std::string failure = "Unable to write to " + FFileName;
-  if (Value.find_first_of("\r\n") != std::string::npos) throw EIniFileException(failure);
+  WriteValues({{Section, Ident, Value}});
+}
 
-  std::vector<Line> lines = ReadLines(FFileName);
+void TIniFile::WriteValues(const std::vector<TIniValue>& Values) {
+  const std::string failure = "Unable to write to " + FFileName;
+  for (const TIniValue& v : Values)
+    if (v.Value.find_first_of("\r\n") != std::string::npos) throw EIniFileException(failure);
+
+  // A file that is there but cannot be read is never replaced: its lines would be lost.
+  std::optional<std::vector<Line>> read = ReadLines(FFileName);
+  if (!read) throw EIniFileException(failure);
+  std::vector<Line>& lines = *read;
   // New lines follow the file's own style.
   const std::string newline =
       !lines.empty() && lines.front().ending == "\r\n" ? std::string("\r\n") : std::string("\n");
   if (!lines.empty() && lines.back().ending.empty()) lines.back().ending = newline;
 
-  const Place place = Find(lines, Section, Ident);
-  if (place.key) {
-    // Keep the key as the file spells it, with any indentation before it.
-    std::string& text = lines[*place.key].text;
-    std::string key = text.substr(0, text.find('='));
-    key.erase(key.find_last_not_of(" \t") + 1);
-    text = key + "=" + Value;
-  } else if (place.section) {
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(place.sectionEnd),
-                 Line{Ident + "=" + Value, newline});
-  } else {
-    lines.push_back({"[" + Section + "]", newline});
-    lines.push_back({Ident + "=" + Value, newline});
+  for (const TIniValue& v : Values) {
+    const Place place = Find(lines, v.Section, v.Ident);
+    if (place.key) {
+      // Keep the key as the file spells it, with any indentation before it.
+      std::string& text = lines[*place.key].text;
+      std::string key = text.substr(0, text.find('='));
+      key.erase(key.find_last_not_of(" \t") + 1);
+      text = key + "=" + v.Value;
+    } else if (place.section) {
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(place.sectionEnd),
+                   Line{v.Ident + "=" + v.Value, newline});
+    } else {
+      lines.push_back({"[" + v.Section + "]", newline});
+      lines.push_back({v.Ident + "=" + v.Value, newline});
+    }
   }
 
   std::string content;

@@ -5,13 +5,16 @@
 //
 // Sections and keys match without regard to ASCII case; names and values are trimmed of blanks
 // and tabs, and a value wrapped in one pair of double quotes is read without them (so it can keep
-// blanks at its ends). A missing or unreadable file reads as empty. A write replaces the value of the first
-// matching key in place, adds a missing key at the end of its section or a missing section at
-// the end of the file, and keeps every other line (comments, other keys, order, line endings).
+// blanks at its ends). A missing or unreadable file reads as empty. A write replaces the value of
+// the first matching key in place, adds a missing key at the end of its section or a missing
+// section at the end of the file, and keeps every other line (comments, other keys, order, line
+// endings). A file that is there but cannot be read (no permission, a folder of that name, an
+// error of the disk) is never written: its other lines would be lost.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Errors.h"
 
@@ -19,6 +22,13 @@ namespace korvel {
 
 // A write that could not be completed. The message reads "Unable to write to FILE".
 KORVEL_EXCEPTION(EIniFileException, Exception);
+
+// One key's new value, for writing many keys at once.
+struct TIniValue {
+  std::string Section;
+  std::string Ident;
+  std::string Value;
+};
 
 class TIniFile {
 public:
@@ -40,6 +50,13 @@ public:
   // refused the same way, since it would turn into lines of its own.
   void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
   void WriteInteger(const std::string& Section, const std::string& Ident, std::int32_t Value);
+  // Writes every value in one replacement of the file, in order, as WriteString would one by
+  // one: all of them are in the file afterwards, or none.
+  void WriteValues(const std::vector<TIniValue>& Values);
+
+  // 0 when the file can be read or is missing (it reads as empty); else the errno of why the file
+  // that is there cannot be read.
+  int ReadError() const;
 
 private:
   std::string FFileName;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #ifdef _WIN32
@@ -54,5 +55,52 @@ std::int64_t FileSize(int Fd, bool* Directory) {
 int SyncFile(int Fd) { return ::fsync(Fd) == 0 ? 0 : errno; }
 
 #endif
+
+namespace {
+
+#ifdef _WIN32
+std::int64_t ReadSome(int Fd, char* Buffer, std::size_t Count) {
+  return ::_read(Fd, Buffer, static_cast<unsigned>(std::min<std::size_t>(Count, 1u << 30)));
+}
+int CloseFile(int Fd) { return ::_close(Fd); }
+#else
+std::int64_t ReadSome(int Fd, char* Buffer, std::size_t Count) { return ::read(Fd, Buffer, Count); }
+int CloseFile(int Fd) { return ::close(Fd); }
+#endif
+
+}  // namespace
+
+int ReadWholeFile(const std::string& FileName, std::string& Data) {
+  Data.clear();
+  const int fd = OpenFile(FileName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  bool directory = false;
+  const std::int64_t size = FileSize(fd, &directory);
+  if (size < 0) {
+    error = errno;
+  } else if (directory) {
+    error = EISDIR;
+  } else {
+    // The size is a hint: the file may grow or shrink while it is read.
+    Data.resize(static_cast<std::size_t>(size) + 1);
+    std::size_t used = 0;
+    for (;;) {
+      if (used == Data.size()) Data.resize(Data.size() * 2);
+      const std::int64_t got = ReadSome(fd, Data.data() + used, Data.size() - used);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        error = errno;
+        break;
+      }
+      if (got == 0) break;
+      used += static_cast<std::size_t>(got);
+    }
+    Data.resize(used);
+  }
+  CloseFile(fd);
+  if (error != 0) Data.clear();
+  return error;
+}
 
 }  // namespace korvel::system

@@ -22,5 +22,8 @@ std::int64_t SeekFile(int Fd, std::int64_t Offset, int Whence);
 std::int64_t FileSize(int Fd, bool* Directory = nullptr);
 // fsync(2): 0, or the errno of the failure.
 int SyncFile(int Fd);
+// Reads the whole of FileName into Data: 0, or the errno of the failure (ENOENT or ENOTDIR
+// when there is no such file, EISDIR for a folder). Data is left empty after a failure.
+int ReadWholeFile(const std::string& FileName, std::string& Data);
 
 }  // namespace korvel::system

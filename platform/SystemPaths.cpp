@@ -36,4 +36,11 @@ std::string Utf8FromPath(const std::filesystem::path& Path) { return Path.string
 
 #endif
 
+bool PathExists(const std::string& Utf8) {
+  std::error_code error;
+  return std::filesystem::exists(PathFromUtf8(Utf8), error);
+}
+
+bool IsAbsolutePath(const std::string& Utf8) { return PathFromUtf8(Utf8).is_absolute(); }
+
 }  // namespace korvel

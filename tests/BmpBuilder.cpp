@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/Streams.h"
+#include "platform/SystemPaths.h"
 
 namespace korvel::test {
 
@@ -90,7 +91,7 @@ Bytes SaveBytes(const TVxDIB& dib) {
 }
 
 Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 

@@ -3,11 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
 #include "platform/IniFile.h"
+#ifndef _WIN32
+#include "tests/ChildProcess.h"
+#endif
 
 namespace korvel {
 namespace {
@@ -132,6 +137,49 @@ TEST_F(IniFileTest, UnreadableFileReadsAsEmpty) {
   EXPECT_EQ(folder.ReadInteger("Window", "Top", 115), 115);
   EXPECT_EQ(folder.ReadString("ImageFile", "TagImage", "tag00.bmp"), "tag00.bmp");
 }
+
+TEST_F(IniFileTest, ManyValuesInOneWrite) {
+  Write("; mine\r\n[Window]\r\nTop=1\r\n");
+  TIniFile ini(path_);
+  ini.WriteValues({{"Window", "Top", "5"}, {"Window", "Left", "6"}, {"ImageFile", "TagImage", "t.bmp"}});
+  EXPECT_EQ(Read(), "; mine\r\n[Window]\r\nTop=5\r\nLeft=6\r\n[ImageFile]\r\nTagImage=t.bmp\r\n");
+  // One bad value refuses them all.
+  EXPECT_THROW(ini.WriteValues({{"Window", "Top", "7"}, {"Window", "Left", "\n"}}), EIniFileException);
+  EXPECT_EQ(ini.ReadInteger("Window", "Top", 0), 5);
+}
+
+#ifndef _WIN32
+// A settings file the program may not read holds the user's settings all the same: it reads as
+// empty, says why, and is never replaced by a write, which would keep only the written keys.
+TEST_F(IniFileTest, FileThatCannotBeReadIsNeverWrittenOver) {
+  const std::string before = "[Window]\nTop=7\n[ImageFile]\nTagImage=/mine/tag.bmp\n";
+  Write(before);
+  std::filesystem::permissions(path_, std::filesystem::perms::none);
+  std::filesystem::permissions(dir_, std::filesystem::perms::all);  // the folder stays writable
+  const std::string seen = test::ReportFromChild([this] {
+    if (!test::DropRootRights()) return std::string("no rights to drop");
+    TIniFile ini(path_);
+    std::string report = std::to_string(ini.ReadError() == EACCES) + " " +
+                         std::to_string(ini.ReadInteger("Window", "Top", 115));
+    for (const auto& write : std::vector<std::function<void()>>{
+             [&] { ini.WriteString("Window", "Top", "1"); },
+             [&] { ini.WriteValues({{"Window", "Left", "2"}}); }}) {
+      try {
+        write();
+        report += " written";
+      } catch (const EIniFileException& e) {
+        report += " | " + e.Message();
+      }
+    }
+    return report;
+  });
+  EXPECT_EQ(seen, "1 115 | Unable to write to " + path_ + " | Unable to write to " + path_);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_read);
+  EXPECT_EQ(Read(), before);
+  EXPECT_EQ(TIniFile(path_).ReadError(), 0);
+  EXPECT_EQ(TIniFile(path_ + ".missing").ReadError(), 0);
+}
+#endif
 
 TEST_F(IniFileTest, FailedWriteRaisesAndLeavesTheFile) {
   Write("[Window]\nTop=1\n");

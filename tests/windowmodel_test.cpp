@@ -2,6 +2,8 @@
 // its dialogs from a script and keeps what it was told to show.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -11,11 +13,15 @@
 #include "platform/Clipboard.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
+#include "platform/SystemPaths.h"
 #include "tests/BmpBuilder.h"
 #include "tests/ComposeFixtures.h"
 #include "window/ErrorText.h"
 #include "window/MainWindowModel.h"
 #include "window/WindowPaths.h"
+#ifndef _WIN32
+#include "tests/ChildProcess.h"
+#endif
 
 namespace korvel {
 namespace {
@@ -80,6 +86,7 @@ public:
     ConfirmAnswers.pop_front();
     return yes;
   }
+  void ShowError(const std::string& Text) override { Errors.push_back(Text); }
   int ShowPaletteWindow() override {
     const int result = PaletteAnswers.front();
     PaletteAnswers.pop_front();
@@ -105,6 +112,7 @@ public:
   std::deque<bool> ConfirmAnswers;
   std::deque<int> PaletteAnswers;
   std::vector<std::string> Asked;
+  std::vector<std::string> Errors;
 };
 
 // A program folder with the masks beside the program, and a model started there.
@@ -119,7 +127,7 @@ protected:
 
   std::string Write(const std::string& name, const Bytes& bytes) {
     const std::string path = folder_.File(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+    std::ofstream(PathFromUtf8(path), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     return path;
   }
@@ -289,6 +297,23 @@ TEST_F(WindowModelTest, SaveProposesAsksAndKeepsOldOnFailure) {
   EXPECT_EQ(view_.Asked.back(), std::string("open ") + kCardFilter + " " + card);
 }
 
+// The overwrite question comes for a Japanese name and in a Japanese folder as for any other. On
+// Windows such a name, read in the wrong code page, would name no file, and the old card would be
+// replaced without a word.
+TEST_F(WindowModelTest, SaveAsksBeforeOverwritingUnderAJapaneseName) {
+  model_->OpenFile(Write("card.bmp", CardFile(8)));
+  model_->DrawExecute(TTagKind::Price, TColorMode::Used, 1280);
+  std::filesystem::create_directories(PathFromUtf8(folder_.File("田中のフォルダ")));
+  for (const std::string name : {"カード.bmp", "田中のフォルダ/card4.bmp"}) {
+    const std::string path = Write(name, Bytes{1, 2, 3});
+    view_.SaveAnswers = {path};
+    view_.ConfirmAnswers = {false};
+    model_->SaveExecute();
+    EXPECT_EQ(view_.Asked.back(), std::string(kSaveAsTitle) + ": " + OverwriteQuestion(path));
+    EXPECT_EQ(test::ReadFile(path), (Bytes{1, 2, 3})) << name;
+  }
+}
+
 // The palette window shows the card's entries only; a panel picks its entry for the picked
 // pair, and Cancel or an entry the card lacks picks nothing.
 TEST_F(WindowModelTest, PalettePicks) {
@@ -373,6 +398,43 @@ TEST_F(WindowModelTest, SettingsRoundTrip) {
   } catch (const EIniFileException& e) {
     EXPECT_STREQ(e.what(), (folder_.File("korvel.ini") + " に書き込めません").c_str());
   }
+}
+
+#ifndef _WIN32
+// A settings file the window may not read is said once, the window starts with the defaults, and
+// closing the window leaves the file as it was.
+TEST_F(WindowModelTest, SettingsFileThatCannotBeReadIsKept) {
+  const std::string ini = folder_.File("korvel.ini");
+  const std::string before = "[Window]\nTop=7\nLeft=8\n; mine\n";
+  std::ofstream(ini, std::ios::binary) << before;
+  std::filesystem::permissions(ini, std::filesystem::perms::none);
+  std::filesystem::permissions(folder_.Path(), std::filesystem::perms::all);
+  const std::string seen = test::ReportFromChild([&] {
+    if (!test::DropRootRights()) return std::string("no rights to drop");
+    RecordingView view;
+    TMainWindowModel model(view, folder_.File("korvel"));
+    const TWindowPlace place = model.Start({216, 115});
+    const bool saved = model.Run([&] { model.SaveSettings({1, 2}); });
+    std::string report = std::to_string(place.Left) + "," + std::to_string(place.Top) + " " +
+                         view.MaskPaths[0] + " " + std::to_string(saved);
+    for (const std::string& error : view.Errors) report += " | " + error;
+    return report;
+  });
+  EXPECT_EQ(seen, "216,115 " + folder_.File(kTagImageName) + " 1 | " +
+                      SettingsReadErrorText(ini, std::strerror(EACCES)));
+  EXPECT_NE(SettingsReadErrorText(ini, "x").find("\n" + ini + "\n"), std::string::npos);
+  std::filesystem::permissions(ini, std::filesystem::perms::owner_read);
+  std::ifstream in(ini, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+}
+#endif
+
+// A command's error ends it and is shown once, as the window shows errors.
+TEST_F(WindowModelTest, RunShowsWhatACommandRaised) {
+  EXPECT_TRUE(model_->Run([] {}));
+  EXPECT_FALSE(model_->Run([] { throw EReadError("Stream read error"); }));
+  EXPECT_FALSE(model_->Run([] { throw std::bad_alloc(); }));
+  EXPECT_EQ(view_.Errors, (std::vector<std::string>{"Stream read error.", ErrorDisplayText(kOutOfMemoryText)}));
 }
 
 TEST(WindowPaths, NamesFromPaths) {

@@ -3,14 +3,16 @@
 #include "window/MainWindowModel.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <iterator>
+#include <new>
 
 #include "compose/CardSize.h"
 #include "compose/ProgramFolders.h"
 #include "compose/SaveName.h"
 #include "formats/Picture.h"
+#include "platform/SystemPaths.h"
 #include "window/CardClipboard.h"
+#include "window/ErrorText.h"
 #include "window/WindowPaths.h"
 
 namespace korvel {
@@ -28,6 +30,20 @@ std::string OverwriteQuestion(const std::string& Path) {
 
 TMainWindowModel::TMainWindowModel(TWindowView& View, const std::string& ExePath)
     : FView(View), FExePath(ExePath), FIniFileName(SettingsFilePath(SettingsFileName(ExePath))) {}
+
+bool TMainWindowModel::Run(const std::function<void()>& Command) {
+  std::string message;
+  try {
+    Command();
+    return true;
+  } catch (const std::bad_alloc&) {
+    message = kOutOfMemoryText;
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  FView.ShowError(ErrorDisplayText(message));
+  return false;
+}
 
 void TMainWindowModel::SetActions(const TActionStates& Actions) {
   FActions = Actions;
@@ -94,8 +110,7 @@ void TMainWindowModel::SaveExecute() {
   std::string path = *chosen;
   const std::string extension = Extension(path);
   if (extension.size() <= 1) path += ".bmp";
-  std::error_code error;
-  if (std::filesystem::exists(std::filesystem::path(path), error) &&
+  if (PathExists(path) &&
       !FView.Confirm(kSaveAsTitle, OverwriteQuestion(path)))
     return;
   FSaveDialogFileName = path;

@@ -5,6 +5,7 @@
 // ends it where it was raised, and the view shows its message.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ inline constexpr const char* kSaveAsTitle = "名前を付けて保存";
 std::string OverwriteQuestion(const std::string& Path);
 // The message of a settings file that cannot be written.
 std::string SettingsWriteErrorText(const std::string& IniFileName);
+// The message of a settings file that is there but cannot be read; Reason is the system's.
+std::string SettingsReadErrorText(const std::string& IniFileName, const std::string& Reason);
 
 // The window's place: the top-left of its frame, as the settings file keeps it.
 struct TWindowPlace {
@@ -50,11 +53,19 @@ public:
   TMainWindowModel& operator=(const TMainWindowModel&) = delete;
 
   // When the window is made: reads the settings and shows the mask paths and the commands'
-  // states. Returns the window's place, Designed where the file has none.
+  // states. Returns the window's place, Designed where the file has none. A settings file that
+  // is there but cannot be read is reported once (ShowError); the window then starts with the
+  // defaults and never writes over that file.
   TWindowPlace Start(TWindowPlace Designed);
-  // When the window goes: writes the window's place and the mask paths to the settings file.
-  // Raises EIniFileException naming the file when it cannot be written.
+  // When the window goes: writes the window's place and the mask paths to the settings file, in
+  // one replacement of the file. Raises EIniFileException naming the file when it cannot be
+  // written.
   void SaveSettings(TWindowPlace Place);
+
+  // Runs one of the commands (or any step a view takes for the user): an exception it raises
+  // ends it where it was raised, and the view shows its message (ShowError). Returns false
+  // when it failed.
+  bool Run(const std::function<void()>& Command);
 
   // The commands.
   void OpenExecute();
@@ -96,6 +107,7 @@ private:
   std::string FOpenDialogFileName;  // the file the open dialog chose last
   std::string FSaveDialogFileName;
   TActionStates FActions;
+  bool FSettingsUnreadable = false;  // the settings file is there but could not be read
 };
 
 }  // namespace korvel

@@ -1,5 +1,7 @@
 // The settings file: read once when the window is made, written once when it goes. The window's
 // place in it is the top-left of its frame, title bar and border included.
+#include <cstring>
+
 #include "compose/ImagePaths.h"
 #include "compose/ProgramFolders.h"
 #include "platform/IniFile.h"
@@ -20,10 +22,20 @@ std::string SettingsWriteErrorText(const std::string& IniFileName) {
   return IniFileName + " に書き込めません";
 }
 
+std::string SettingsReadErrorText(const std::string& IniFileName, const std::string& Reason) {
+  return "設定ファイルを読み込めません。既定の設定で始め、このファイルには書き込みません。\n" +
+         IniFileName + "\n詳細: " + Reason;
+}
+
 TWindowPlace TMainWindowModel::Start(TWindowPlace Designed) {
   const TIniFile ini(FIniFileName);
-  // Taken as read; the view pulls the window onto a screen when it is shown. A file that cannot
-  // be read at all (a folder of that name, say) reads as empty, like a missing one.
+  // A file that is there but cannot be read (no permission, a folder of that name) reads as
+  // empty, like a missing one; it holds settings all the same, so it is never written over.
+  if (const int error = ini.ReadError(); error != 0) {
+    FSettingsUnreadable = true;
+    FView.ShowError(SettingsReadErrorText(FIniFileName, std::strerror(error)));
+  }
+  // Taken as read; the view pulls the window onto a screen when it is shown.
   TWindowPlace place = Designed;
   place.Top = ini.ReadInteger(kWindowSection, kTopKey, Designed.Top);
   place.Left = ini.ReadInteger(kWindowSection, kLeftKey, Designed.Left);
@@ -41,17 +53,21 @@ TWindowPlace TMainWindowModel::Start(TWindowPlace Designed) {
 }
 
 void TMainWindowModel::SaveSettings(TWindowPlace Place) {
+  // Said once, when the window was made.
+  if (FSettingsUnreadable) return;
   TIniFile ini(FIniFileName);
   try {
     // The user's configuration folder may not be there yet; a folder beside the program is.
     MakeSettingsFolder(FIniFileName);
-    ini.WriteInteger(kWindowSection, kTopKey, Place.Top);
-    ini.WriteInteger(kWindowSection, kLeftKey, Place.Left);
-    ini.WriteString(kImageFileSection, kTagImageKey, FComposer.TagImagePath());
-    ini.WriteString(kImageFileSection, kFontImageKey, FComposer.FontImagePath());
-    ini.WriteString(kImageFileSection, kSOImageKey, FComposer.SOImagePath());
+    ini.WriteValues({
+        {kWindowSection, kTopKey, std::to_string(Place.Top)},
+        {kWindowSection, kLeftKey, std::to_string(Place.Left)},
+        {kImageFileSection, kTagImageKey, FComposer.TagImagePath()},
+        {kImageFileSection, kFontImageKey, FComposer.FontImagePath()},
+        {kImageFileSection, kSOImageKey, FComposer.SOImagePath()},
+    });
   } catch (const std::exception&) {
-    // Writing stops at the first key that fails, whatever the reason; the report names the file.
+    // Nothing is written when anything fails, whatever the reason; the report names the file.
     throw EIniFileException(SettingsWriteErrorText(FIniFileName));
   }
 }

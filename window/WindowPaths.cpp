@@ -1,7 +1,6 @@
 #include "window/WindowPaths.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string_view>
 
 namespace korvel {
@@ -60,10 +59,6 @@ std::string BesideFile(const std::string& Near, const std::string& Name) {
   std::string folder = Near.substr(0, separator);
   if (folder.size() > 1 && IsSeparator(folder.back())) folder.pop_back();
   return IsSeparator(folder.back()) ? folder + Name : folder + Near[separator] + Name;
-}
-
-bool IsAbsolutePath(const std::string& Path) {
-  return std::filesystem::path(Path).is_absolute();
 }
 
 bool SameIgnoringCase(const std::string& A, const std::string& B) {

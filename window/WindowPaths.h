@@ -18,8 +18,6 @@ std::string Extension(const std::string& Path);
 // Name in the folder of Near: "FOLDER/Name" (a doubled separator before Near's name counts
 // once), or "./Name" when Near names no folder.
 std::string BesideFile(const std::string& Near, const std::string& Name);
-// Whether Path is absolute on this system (a card from a file, not from the clipboard).
-bool IsAbsolutePath(const std::string& Path);
 // ASCII letters compared without regard to case.
 bool SameIgnoringCase(const std::string& A, const std::string& B);
 

@@ -53,6 +53,9 @@ public:
                                                     const std::string& Initial) = 0;
   // A yes/no question; true for yes.
   virtual bool Confirm(const std::string& Title, const std::string& Text) = 0;
+  // An error that ended a command: a message box with the error icon, captioned with the
+  // application title (kApplicationTitle), showing Text as it stands.
+  virtual void ShowError(const std::string& Text) = 0;
   // Runs the palette window at the mouse cursor; its result (TPaletteChoice).
   virtual int ShowPaletteWindow() = 0;
 };

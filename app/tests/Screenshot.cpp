@@ -14,7 +14,7 @@
 #include <cstdio>
 
 #include "VxDIB/VxLibrary.h"
-#include "app/ErrorDisplay.h"
+#include "window/ErrorText.h"
 #include "app/PriceSpinEdit.h"
 #include "app/SystemClipboard.h"
 #include "app/Unit1.h"
@@ -56,7 +56,7 @@ int main(int argc, char* argv[]) {
   const QString card = QString::fromLocal8Bit(argv[2]);
   const QString price = QString::fromLocal8Bit(argv[3]);
   const QString out = QString::fromLocal8Bit(argv[4]);
-  QApplication::setApplicationName(QString::fromLatin1(korvel::app::kApplicationTitle));
+  QApplication::setApplicationName(QString::fromLatin1(korvel::kApplicationTitle));
   korvel::InitializeVxDIB();
 
   QTemporaryDir folder;

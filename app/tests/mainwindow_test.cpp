@@ -14,7 +14,7 @@
 #include <QtTest>
 
 #include "app/Controls.h"
-#include "app/ErrorDisplay.h"
+#include "window/ErrorText.h"
 #include "app/HintTracker.h"
 #include "app/PictureBox.h"
 #include "app/PriceSpinEdit.h"
@@ -42,8 +42,6 @@ private slots:
   void toolImagesAreSixteenPixelIcons();
   void exitAndF9CloseTheWindow();
   void helpAndVersionShowTheirTexts();
-  void errorDisplayAddsAFullStopAfterHigherCharacters_data();
-  void errorDisplayAddsAFullStopAfterHigherCharacters();
 };
 
 void MainWindowTest::opensWithCaptionSizeAndPosition() {
@@ -376,24 +374,6 @@ void MainWindowTest::helpAndVersionShowTheirTexts() {
   QCOMPARE(w.Dialogs.Texts.size(), std::size_t{2});
   QVERIFY(w.Dialogs.Texts[0].Text.contains(QStringLiteral("74×94")));
   QVERIFY(w.Dialogs.Texts[1].Text.contains(QStringLiteral("Korvel")));
-}
-
-void MainWindowTest::errorDisplayAddsAFullStopAfterHigherCharacters_data() {
-  QTest::addColumn<QString>("message");
-  QTest::addColumn<QString>("shown");
-  QTest::newRow("letter") << "No Data" << "No Data.";
-  QTest::newRow("Japanese") << "に書き込めません" << "に書き込めません.";
-  QTest::newRow("digit") << "line 12" << "line 12.";
-  QTest::newRow("full stop") << "Done." << "Done.";
-  QTest::newRow("parenthesis") << "text (Unit1.cpp, 3 行)" << "text (Unit1.cpp, 3 行)";
-  QTest::newRow("comma") << "a," << "a,";
-  QTest::newRow("empty") << "" << "";
-}
-
-void MainWindowTest::errorDisplayAddsAFullStopAfterHigherCharacters() {
-  QFETCH(QString, message);
-  QFETCH(QString, shown);
-  QCOMPARE(ErrorDisplayText(message), shown);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -15,6 +15,7 @@
 #include <commctrl.h>
 
 #include <array>
+#include <functional>
 #include <string>
 
 namespace korvel::win32 {
@@ -48,11 +49,10 @@ private:
   static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
   LRESULT HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam);
   void Command(int Id);
-  // Runs Step; an exception it raises ends it there and is shown in an error box.
-  template <typename Step>
-  void Run(Step&& Command);
+  // Runs Step through the model: an exception it raises ends it there and is shown in an
+  // error box.
+  void Run(const std::function<void()>& Command) { FModel.Run(Command); }
   void Close();
-  void ShowError(const std::string& Message);
   void ShowText(const char* Title, const char* Text);
   bool CommandEnabled(int Id) const;
 
@@ -91,6 +91,7 @@ private:
   std::optional<std::string> ChooseSaveFile(const std::string& Filter,
                                             const std::string& Initial) override;
   bool Confirm(const std::string& Title, const std::string& Text) override;
+  void ShowError(const std::string& Text) override;
   int ShowPaletteWindow() override;
 
   HINSTANCE FInstance;

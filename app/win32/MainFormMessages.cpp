@@ -201,20 +201,6 @@ void TForm1::Command(int Id) {
   }
 }
 
-template <typename Step>
-void TForm1::Run(Step&& Command) {
-  std::string message;
-  try {
-    Command();
-    return;
-  } catch (const std::bad_alloc&) {
-    message = kOutOfMemoryText;
-  } catch (const std::exception& e) {
-    message = e.what();
-  }
-  ShowError(message);
-}
-
 void TForm1::OpenFile(const std::string& Path) {
   Run([&] { FModel.OpenFile(Path); });
 }
@@ -229,9 +215,8 @@ void TForm1::Close() {
   ::DestroyWindow(FWindow);
 }
 
-void TForm1::ShowError(const std::string& Message) {
-  ::MessageBoxW(FWindow, Wide(ErrorDisplayText(Message)).c_str(), Wide(kApplicationTitle).c_str(),
-                MB_OK | MB_ICONERROR);
+void TForm1::ShowError(const std::string& Text) {
+  ::MessageBoxW(FWindow, Wide(Text).c_str(), Wide(kApplicationTitle).c_str(), MB_OK | MB_ICONERROR);
 }
 
 void TForm1::ShowText(const char* Title, const char* Text) {
