@@ -4,53 +4,39 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLocale>
-#include <algorithm>
+
+#include "window/PriceBox.h"
 
 namespace korvel::app {
 
-PriceSpinEdit::PriceSpinEdit(QWidget* parent, int minimum, int maximum, int step, int maxLength)
-    : QAbstractSpinBox(parent), FMinimum(minimum), FMaximum(maximum), FStep(step) {
+PriceSpinEdit::PriceSpinEdit(QWidget* parent, int maxLength) : QAbstractSpinBox(parent) {
   lineEdit()->setMaxLength(maxLength);
   lineEdit()->installEventFilter(this);
   // Files dropped here are meant for the window, which takes drops itself.
   lineEdit()->setAcceptDrops(false);
-  setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
-  SetValue(minimum);
+  SetText("0");
 }
 
-int PriceSpinEdit::Value() const {
-  bool ok = false;
-  const int value = lineEdit()->text().toInt(&ok, 10);  // a leading sign is part of the number
-  return ok ? value : FMinimum;
-}
+std::string PriceSpinEdit::Text() const { return lineEdit()->text().toStdString(); }
 
-void PriceSpinEdit::SetValue(int value) {
-  lineEdit()->setText(QString::number(Clamp(value)));
+void PriceSpinEdit::SetText(const std::string& text) {
+  lineEdit()->setText(QString::fromStdString(text));
 }
-
-int PriceSpinEdit::Clamp(int value) const { return std::clamp(value, FMinimum, FMaximum); }
 
 void PriceSpinEdit::stepBy(int steps) {
-  const long long next = static_cast<long long>(Value()) + static_cast<long long>(steps) * FStep;
-  SetValue(static_cast<int>(std::clamp<long long>(next, FMinimum, FMaximum)));
+  SetText(SteppedPriceText(Text(), steps));
   lineEdit()->selectAll();
 }
 
 QValidator::State PriceSpinEdit::validate(QString& input, int&) const {
-  const auto separator = QLocale().decimalPoint();
-  for (auto& c : input) {
-    // A Japanese input method types full-width digits: they become the digits they stand for,
-    // so the box holds a number that Draw reads. Other scripts' digits are refused.
-    if (c >= u'\uFF10' && c <= u'\uFF19') c = QChar(u'0' + (c.unicode() - 0xFF10));
-    const bool digit = c >= u'0' && c <= u'9';
-    if (!digit && c != u'+' && c != u'-' && QString(c) != separator) return QValidator::Invalid;
-  }
+  const auto kept = PriceBoxInput(input.toStdString());
+  if (!kept) return QValidator::Invalid;
+  input = QString::fromStdString(*kept);
   return QValidator::Acceptable;
 }
 
 void PriceSpinEdit::focusOutEvent(QFocusEvent* event) {
-  if (const int value = Value(); value != Clamp(value)) SetValue(value);
+  if (const auto pulled = PriceTextOnLeaving(Text())) SetText(*pulled);
   QAbstractSpinBox::focusOutEvent(event);
 }
 

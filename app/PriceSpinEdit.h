@@ -1,11 +1,10 @@
-// The price box: an integer spin box that, unlike QSpinBox, keeps whatever the user typed until
-// it loses the focus. Typing accepts digits (full-width ones become plain digits), the plus and
-// minus signs and the decimal separator; the arrows and the up and down keys add or subtract the
-// step and clamp the result; leaving the box clamps an out-of-range value; a double-click sets
-// the minimum.
+// The price box: a spin box that, unlike QSpinBox, keeps whatever the user typed, for Draw to
+// judge. What it takes, how the arrows step and what leaving it does are the window model's rules
+// (window/PriceBox.h); this class only hands them the text. A double-click sets 0.
 #pragma once
 
 #include <QAbstractSpinBox>
+#include <string>
 
 class QKeyEvent;
 
@@ -14,14 +13,11 @@ namespace korvel::app {
 class PriceSpinEdit : public QAbstractSpinBox {
   Q_OBJECT
 public:
-  PriceSpinEdit(QWidget* parent, int minimum, int maximum, int step, int maxLength);
+  PriceSpinEdit(QWidget* parent, int maxLength);
 
-  // The integer written in the box, not clamped; the minimum when the text is not an integer.
-  int Value() const;
-  void SetValue(int value);  // clamped to minimum..maximum
-  int Minimum() const { return FMinimum; }
-  int Maximum() const { return FMaximum; }
-  int Step() const { return FStep; }
+  // The text in the box (UTF-8), as Draw reads it.
+  std::string Text() const;
+  void SetText(const std::string& text);
 
   void stepBy(int steps) override;
   QValidator::State validate(QString& input, int& pos) const override;
@@ -38,11 +34,6 @@ protected:
 private:
   // True (and the key left to the window) when an enabled action of the window carries it.
   bool WindowTakesKey(QKeyEvent* key) const;
-  int Clamp(int value) const;
-
-  int FMinimum;
-  int FMaximum;
-  int FStep;
 };
 
 }  // namespace korvel::app

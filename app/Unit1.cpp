@@ -233,7 +233,7 @@ void TForm1::CreateControls(QWidget* client) {
   RadioButton2 =
       NewRadio(GroupBox1, QStringLiteral("RadioButton2"), kSoldOutTagCaption, kSoldOutTagPlace);
   RadioButton1->setChecked(true);
-  SpinEdit1 = Place(new PriceSpinEdit(GroupBox1, 0, kMaxPrice, kPriceStep, kPriceMaxLength),
+  SpinEdit1 = Place(new PriceSpinEdit(GroupBox1, kPriceMaxLength),
                     QStringLiteral("SpinEdit1"), kPricePlace);
   SpinEdit1->setFont(uiFont);
   SetHint(SpinEdit1, Text(kPriceHint));
@@ -325,7 +325,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::DisplayHint(const QString& hint) { StatusBar1->showMessage(hint); }
 
-void TForm1::PriceClear() { SpinEdit1->SetValue(0); }
+void TForm1::PriceClear() { SpinEdit1->SetText("0"); }
 
 void TForm1::ExitExecute() { close(); }
 

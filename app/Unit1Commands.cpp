@@ -54,12 +54,8 @@ void TForm1::EditCopy1Execute() { FModel.CopyExecute(Clipboard()); }
 void TForm1::UndoExecute() { FModel.UndoExecute(); }
 
 void TForm1::DrawExecute() {
-  const int price = SpinEdit1->Value();
-  const TTagKind kind = RadioButton1->isChecked() ? TTagKind::Price : TTagKind::SoldOut;
-  const TColorMode mode = RadioButton4->isChecked()   ? TColorMode::Palette
-                          : RadioButton5->isChecked() ? TColorMode::Picked
-                                                      : TColorMode::Used;
-  FModel.DrawExecute(kind, mode, price);
+  FModel.DrawExecute({SpinEdit1->Text(), RadioButton2->isChecked() ? 1 : 0,
+                      RadioButton4->isChecked() ? 1 : RadioButton5->isChecked() ? 2 : 0});
 }
 
 void TForm1::Button3Click() { FModel.ChooseMask(TMaskKind::Tag); }

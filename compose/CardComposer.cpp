@@ -144,6 +144,12 @@ TIndexPair TCardComposer::Draw(TTagKind Kind, TColorMode Mode, std::int32_t Pric
   return pair;
 }
 
+const TVxDIB& TCardComposer::Undo() {
+  FResultDIB.Assign(&FOriginalDIB);
+  FResultTag.reset();
+  return FResultDIB;
+}
+
 void TCardComposer::SaveResult(const std::string& FileName) {
   const std::vector<std::uint8_t> bytes = ResultFileBytes(FileName);
   WriteFileWhole(FileName, [&bytes](TStream& stream) { stream.WriteBuffer(bytes.data(), bytes.size()); });

@@ -1,10 +1,10 @@
 // TCardComposer: the card the main window works on and everything it does to it, without the
 // window. The window loads a picture and hands it to AcceptImage, and shows what the results
-// say; Draw stamps FResultDIB; Undo hands back the unstamped picture; SaveResult writes the
+// say; Draw stamps FResultDIB; Undo takes the stamps back; SaveResult writes the
 // stamped card in the card's own format. Its state changes only through these steps, so that what
 // it holds always belongs together: the three pairs are those of the accepted card, no pair
-// holds an index outside the card's colour table, and FResultDIB is FOriginalDIB as accepted or
-// as the last Draw stamped it.
+// holds an index outside the card's colour table, and FResultDIB is FOriginalDIB as accepted (or
+// after Undo) or as the last Draw stamped it.
 #pragma once
 
 #include <array>
@@ -143,12 +143,13 @@ public:
   // The same with the mask and font taken from Images, which reads each file once and keeps it
   // (or the error reading it raised) for every later Draw: for stamping a batch of cards.
   TIndexPair Draw(TTagKind Kind, TColorMode Mode, std::int32_t Price, TTagImages& Images);
-  // The tag FResultDIB carries: none for a card as accepted, else the one of the last Draw
-  // (Undo keeps it, as FResultDIB keeps its stamps).
+  // The tag FResultDIB carries: none for a card as accepted or after Undo, else the one of the
+  // last Draw.
   const std::optional<TStampedTag>& ResultTag() const { return FResultTag; }
 
-  // The picture to show after Undo; FResultDIB keeps its stamps.
-  const TVxDIB& Undo() const { return FOriginalDIB; }
+  // Takes the stamps back: FResultDIB is FOriginalDIB again (sharing its pixels), so that what
+  // Save and Copy write is the unstamped card the window then shows. Returns that picture.
+  const TVxDIB& Undo();
 
   // Writes FResultDIB whole or not at all: as PNG when the name ends in ".png" (SavePicture),
   // otherwise as BMP in the format the card came in: a run-length-encoded card is encoded again

@@ -9,14 +9,22 @@ namespace korvel {
 
 class Exception : public std::runtime_error {
 public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  // SystemError: the errno of the system call that failed, when one did (0 otherwise), so that a
+  // window can say the cause in its own words (a full disk, no permission).
+  explicit Exception(const std::string& message, int systemError = 0)
+      : std::runtime_error(message), FSystemError(systemError) {}
   std::string Message() const { return what(); }
+  int SystemError() const { return FSystemError; }
+
+private:
+  int FSystemError;
 };
 
-#define KORVEL_EXCEPTION(Name, Base)                                  \
-  class Name : public Base {                                          \
-  public:                                                             \
-    explicit Name(const std::string& message) : Base(message) {}      \
+#define KORVEL_EXCEPTION(Name, Base)                                                 \
+  class Name : public Base {                                                         \
+  public:                                                                            \
+    explicit Name(const std::string& message, int systemError = 0)                   \
+        : Base(message, systemError) {}                                              \
   }
 
 KORVEL_EXCEPTION(EOutOfResources, Exception);

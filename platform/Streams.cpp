@@ -85,12 +85,12 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) {
         errno = EISDIR;
       }
     }
-    if (fd_ < 0)
-      throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+    if (const int error = errno; fd_ < 0)
+      throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(error), error);
   } else {
     fd_ = system::OpenFile(fileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0)
-      throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+    if (const int error = errno; fd_ < 0)
+      throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(error), error);
   }
 }
 

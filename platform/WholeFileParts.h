@@ -61,11 +61,11 @@ private:
 };
 
 [[noreturn]] inline void RaiseCreateError(const std::string& fileName, int error) {
-  throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(error));
+  throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(error), error);
 }
 
 [[noreturn]] inline void RaiseWriteError(const std::string& fileName, int error) {
-  throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(error));
+  throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(error), error);
 }
 
 // Runs the writer. When a write failed, the reason the stream kept replaces the writer's own

@@ -644,7 +644,6 @@ TEST_F(ComposerTest, DrawStartsAfreshAndLeavesTheOriginal) {
   EXPECT_EQ(pair.High, 1);
   EXPECT_EQ(pair.Low, 2);
   EXPECT_EQ(test::SaveBytes(composer_.OriginalDIB()), original);
-  EXPECT_EQ(&composer_.Undo(), &composer_.OriginalDIB());
 
   // The same picture made by hand: the tag, then one 7 in the units cell.
   TVxDIB expected;
@@ -655,6 +654,11 @@ TEST_F(ComposerTest, DrawStartsAfreshAndLeavesTheOriginal) {
   // Columns 3..49 of the digit rows hold only the tag's colours: no trace of 99999.
   for (int y = 78; y < 92; ++y)
     for (int x = 3; x < 50; ++x) ASSERT_EQ(composer_.ResultDIB().GetPixels(x, y), 1);
+
+  // Undo takes the stamps back from the result too: what is saved is what is shown.
+  EXPECT_EQ(&composer_.Undo(), &composer_.ResultDIB());
+  EXPECT_EQ(test::SaveBytes(composer_.ResultDIB()), original);
+  EXPECT_FALSE(composer_.ResultTag());
 }
 
 TEST_F(ComposerTest, ColourModesAndSoldOut) {

@@ -16,10 +16,16 @@
 #include "platform/SystemPaths.h"
 #include "tests/BmpBuilder.h"
 #include "tests/ComposeFixtures.h"
+#include "compose/PriceText.h"
+#include "window/CardClipboard.h"
 #include "window/ErrorText.h"
+#include "window/PriceBox.h"
 #include "window/MainWindowModel.h"
 #include "window/WindowPaths.h"
 #ifndef _WIN32
+#include <sys/resource.h>
+
+#include "platform/WholeFile.h"
 #include "tests/ChildProcess.h"
 #endif
 
@@ -166,15 +172,15 @@ TEST_F(WindowModelTest, ActionStatesFollowEachStep) {
       {"draw again", [&] { model_->DrawExecute(TTagKind::SoldOut, TColorMode::Palette, 0); }, false, Actions(true, true, true, true), true, card4},
       {"open a card after a draw: Undo keeps its state", [&] { model_->OpenFile(card4); }, false, Actions(true, true, true, true), true, card4},
       {"open a missing file", [&] { model_->OpenFile(missing); }, true, Actions(true, true, true, true), true, card4},
-      {"refuse a picture of the wrong size", [&] { model_->OpenFile(smallCard); }, false, Actions(false, false, false, false), false, kNotCardSizeText},
-      {"open an 8-bit card", [&] { model_->OpenFile(card8); }, false, Actions(true, true, true, false), true, card8},
-      {"fail to name a loaded picture's format", [&] { model_->OpenFile(odd); }, true, Actions(false, false, false, false), true, odd},
-      {"open the card again", [&] { model_->OpenFile(card8); }, false, Actions(true, true, true, false), true, card8},
+      {"refuse a picture of the wrong size", [&] { model_->OpenFile(smallCard); }, true, Actions(true, true, true, true), true, card4},
+      {"open an 8-bit card", [&] { model_->OpenFile(card8); }, false, Actions(true, true, true, true), true, card8},
+      {"undo", [&] { model_->UndoExecute(); }, false, Actions(true, true, true, false), true, card8},
+      {"fail to name a loaded picture's format", [&] { model_->OpenFile(odd); }, true, Actions(true, true, true, false), true, card8},
       {"draw with a missing mask", [&] {
          std::filesystem::remove(folder_.File(kTagImageName));
          model_->DrawExecute(TTagKind::Price, TColorMode::Used, 5);
        }, true, Actions(true, true, true, false), true, card8},
-      {"drop a file that is not a card", [&] { model_->DropFiles({card8 + ".txt"}); }, false, Actions(false, false, false, false), false, kNotBmpText},
+      {"drop a file that is not a card", [&] { model_->DropFiles({card8 + ".txt"}); }, true, Actions(true, true, true, false), true, card8},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
@@ -190,7 +196,7 @@ TEST_F(WindowModelTest, ActionStatesFollowEachStep) {
     EXPECT_EQ(view_.CardShown, step.cardShown);
     EXPECT_EQ(view_.Information, step.information);
   }
-  // The odd picture was shown but never became the card; the one opened after it did.
+  // The odd picture never became the card, nor was it shown.
   EXPECT_EQ(model_->Composer().SourceName(), card8);
   EXPECT_EQ(view_.Format, "非圧縮8bpp");
   EXPECT_EQ(view_.AnyColor, false);
@@ -207,42 +213,154 @@ TEST_F(WindowModelTest, LoadedCardShowsFormatColoursAndPair) {
   EXPECT_EQ(model_->OpenDialogFileName(), card);
 }
 
-// Inputs refused before anything is read: the text on the information line, the picture box
-// emptied, nothing to run; the card held so far stays in the composer.
-TEST_F(WindowModelTest, RefusedInputs) {
-  const std::string card = Write("card.bmp", CardFile(8));
-  // A card under a name that is not a card's: refused by its name alone.
-  const std::string named = Write("card.txt", CardFile(8));
+// What the window shows and holds, to compare before and after a step.
+struct WindowState {
+  std::string information, format, status, source;
+  bool cardShown;
+  TActionStates actions;
+  Bytes result;
+  TIndexPair used, picked;
+  bool operator==(const WindowState&) const = default;
+};
+
+// A picture that is not taken changes nothing: the card, its stamped result, the status line,
+// Undo and the colour indices stay as they were, and the error box says why and names the file.
+TEST_F(WindowModelTest, RefusedInputsChangeNothing) {
+  const std::string card = Write("card.bmp", CardFile(4));
+  const std::string named = Write("card.txt", CardFile(8));  // a card under a name not a card's
+  const std::string wide = Write("wide.bmp", CardFile(8, 16, 75, 94));
+  Bytes oddBytes = CardFile(8);
+  oddBytes[30] = 2;  // 8 bits per pixel, run-length encoded as 4-bit data: no known format
+  const std::string odd = Write("odd.bmp", oddBytes);
+  const std::string junk = Write("junk.bmp", Bytes{'B', 'M', 1, 2, 3});
+  const std::string missing = folder_.File("missing.png");
   InProcessClipboard empty;
-  struct Case {
+  InProcessClipboard wrongSize;
+  {
+    TVxDIB picture;
+    test::LoadBytes(picture, CardFile(8, 16, 75, 94));
+    CopyToClipboard(wrongSize, picture);
+  }
+  const std::string wideText = "画像の大きさが 75 x 94 です。カードは 74 x 94 です。\n";
+  const struct {
     const char* what;
     std::function<void()> run;
-    std::string information;
-    std::string status;
+    std::string error;  // the error box's text, or its start when it ends in a detail line
+  } cases[] = {
+      {"two files dropped", [&] { model_->DropFiles({card, card}); }, "読み込む画像は一つずつにしてください。"},
+      {"wrong extension dropped", [&] { model_->DropFiles({named}); },
+       std::string(kNotPictureText) + "。\n" + named},
+      {"extension only in the folder", [&] { model_->DropFiles({folder_.File("x.bmp/card")}); },
+       std::string(kNotPictureText) + "。\n" + folder_.File("x.bmp/card")},
+      {"empty drop", [&] { model_->DropFiles({}); }, std::string(kNotPictureText) + "。"},
+      {"paste with nothing", [&] { model_->PasteExecute(empty); }, "クリップボードに画像がありません。"},
+      {"wrong size opened", [&] { model_->OpenFile(wide); }, wideText + wide},
+      {"wrong size dropped", [&] { model_->DropFiles({wide}); }, wideText + wide},
+      {"wrong size pasted", [&] { model_->PasteExecute(wrongSize); }, wideText + kClipboardSourceName},
+      {"no such file", [&] { model_->OpenFile(missing); },
+       kCardReadErrorText + SystemErrorCause(ENOENT) + "\n" + missing + "\n詳細: "},
+      {"not a picture inside", [&] { model_->OpenFile(junk); }, std::string(kCardReadErrorText) + "\n" + junk + "\n詳細: "},
+      {"no known format", [&] { model_->OpenFile(odd); }, std::string(kCardReadErrorText) + "\n" + odd + "\n詳細: "},
   };
-  const Case cases[] = {
-      {"two files dropped", [&] { model_->DropFiles({card, card}); }, kOneFileText, "2"},
-      {"wrong extension dropped", [&] { model_->DropFiles({named}); }, kNotBmpText, "1"},
-      {"extension only in the folder", [&] { model_->DropFiles({folder_.File("x.bmp/card")}); }, kNotBmpText, "1"},
-      {"empty drop", [&] { model_->DropFiles({}); }, kNotBmpText, "0"},
-      {"paste with nothing", [&] { model_->PasteExecute(empty); }, kNoClipboardPictureText, "ih:3 il:1"},
+  model_->OpenFile(card);
+  ASSERT_TRUE(model_->Run([&] { model_->DrawExecute(TTagKind::Price, TColorMode::Used, 1280); }));
+  auto state = [&] {
+    const TCardComposer& c = model_->Composer();
+    return WindowState{view_.Information, view_.Format, view_.Status, c.SourceName(), view_.CardShown,
+                       view_.Actions, test::SaveBytes(c.ResultDIB()), c.PairOf(TColorMode::Used),
+                       c.PairOf(TColorMode::Picked)};
   };
-  for (const Case& c : cases) {
+  const WindowState before = state();
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    model_->OpenFile(card);
-    view_.Status = "ih:3 il:1";
-    c.run();
-    EXPECT_EQ(view_.Information, c.information);
-    EXPECT_EQ(view_.Status, c.status);
-    EXPECT_FALSE(view_.CardShown);
-    EXPECT_EQ(view_.Actions, TActionStates{});
-    EXPECT_EQ(model_->Composer().SourceName(), card);
+    view_.Errors.clear();
+    EXPECT_FALSE(model_->Run(c.run));
+    ASSERT_EQ(view_.Errors.size(), 1u);
+    EXPECT_EQ(view_.Errors[0].substr(0, c.error.size()), c.error);
+    EXPECT_TRUE(state() == before);
   }
   // The extension is judged without regard to case.
   const std::string upper = Write("CARD.BMP", CardFile(8));
   model_->DropFiles({upper});
   EXPECT_EQ(view_.Information, upper);
   EXPECT_TRUE(view_.Actions.Draw);
+}
+
+// Save and Copy write the picture the window shows: after Undo, the unstamped card.
+TEST_F(WindowModelTest, UndoThenSaveWritesTheCleanCard) {
+  const std::string card = Write("card.bmp", CardFile(8));
+  model_->OpenFile(card);
+  const Bytes clean = test::SaveBytes(model_->Composer().ResultDIB());
+  model_->DrawExecute(TTagKind::Price, TColorMode::Used, 1280);
+  model_->UndoExecute();
+  view_.SaveAnswers = {std::nullopt};
+  model_->SaveExecute();  // proposed without a tag: the card carries none
+  EXPECT_EQ(view_.Asked.back(), std::string("save ") + kBitmapFilter + " " + card);
+  view_.SaveAnswers = {folder_.File("undone.bmp")};
+  model_->SaveExecute();
+  TVxDIB saved;
+  test::LoadBytes(saved, test::ReadFile(folder_.File("undone.bmp")));
+  EXPECT_EQ(test::SaveBytes(saved), clean);
+  InProcessClipboard clipboard;
+  model_->CopyExecute(clipboard);
+  TVxDIB copied;
+  copied.Assign(&clipboard);
+  EXPECT_EQ(test::SaveBytes(copied), clean);
+}
+
+// Draw stamps the price the box shows, or nothing: text that is no whole number from 0 to 99999
+// leaves the result as it was and says so. A sold-out tag takes no price.
+TEST_F(WindowModelTest, DrawStampsOnlyAPrice) {
+  model_->OpenFile(Write("card.bmp", CardFile(8)));
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> price;
+  } cases[] = {
+      {"1280", 1280}, {"1,280", 1280}, {"¥980", 980}, {"+700", 700}, {"１２８０", 1280},
+      {"0", 0},       {"99999", 99999}, {"-500", {}}, {"12.5", {}},  {"", {}},
+      {"100000", {}}, {"abc", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    view_.Errors.clear();
+    model_->DrawExecute(TTagKind::SoldOut, TColorMode::Used, 0);
+    const bool drawn = model_->Run([&] { model_->DrawExecute(TDrawControls{c.text, 0, 0}); });
+    EXPECT_EQ(drawn, c.price.has_value());
+    if (c.price) {
+      ASSERT_TRUE(model_->Composer().ResultTag());
+      EXPECT_EQ(model_->Composer().ResultTag()->Kind, TTagKind::Price);
+      EXPECT_EQ(model_->Composer().ResultTag()->Price, *c.price);
+    } else {
+      EXPECT_EQ(view_.Errors, std::vector<std::string>{std::string(kNotAPriceText) + "。"});
+      EXPECT_EQ(model_->Composer().ResultTag()->Kind, TTagKind::SoldOut);
+    }
+  }
+  model_->DrawExecute(TDrawControls{"-500", 1, 2});
+  EXPECT_EQ(model_->Composer().ResultTag()->Kind, TTagKind::SoldOut);
+}
+
+// A mask or font file that cannot be read is named, with which of the three it is.
+TEST_F(WindowModelTest, DrawNamesTheMaskThatFailed) {
+  model_->OpenFile(Write("card.bmp", CardFile(8)));
+  const struct {
+    const char* name;
+    TTagKind kind;
+    TMaskKind mask;
+  } cases[] = {{kTagImageName, TTagKind::Price, TMaskKind::Tag},
+               {kFontImageName, TTagKind::Price, TMaskKind::Font},
+               {kSOImageName, TTagKind::SoldOut, TMaskKind::SoldOut}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder_.File(c.name);
+    const Bytes good = test::ReadFile(path);
+    Write(c.name, Bytes{'B', 'M', 0});
+    view_.Errors.clear();
+    EXPECT_FALSE(model_->Run([&] { model_->DrawExecute(c.kind, TColorMode::Used, 5); }));
+    Write(c.name, good);
+    ASSERT_EQ(view_.Errors.size(), 1u);
+    EXPECT_EQ(view_.Errors[0].rfind(MaskReadErrorText(c.mask) + "\n" + path + "\n詳細: ", 0), 0u)
+        << view_.Errors[0];
+  }
 }
 
 // Save proposes the card's name with its tag beside it, adds ".bmp" to a bare name, asks before
@@ -314,6 +432,28 @@ TEST_F(WindowModelTest, SaveAsksBeforeOverwritingUnderAJapaneseName) {
   }
 }
 
+#ifndef _WIN32
+// A write that fails (here the file-size limit, as a full disk fails it) names the file and the
+// cause, and the old file stays as it was.
+TEST_F(WindowModelTest, SaveThatFailsNamesFileAndCause) {
+  model_->OpenFile(Write("card.bmp", CardFile(8)));
+  model_->DrawExecute(TTagKind::Price, TColorMode::Used, 1280);
+  const std::string target = Write("カード.bmp", Bytes(100, 7));
+  const std::string seen = test::ReportFromChild([&] {
+    const rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    IgnoreFileSizeSignal();
+    view_.SaveAnswers = {target};
+    view_.ConfirmAnswers = {true};
+    model_->Run([&] { model_->SaveExecute(); });
+    return view_.Errors.empty() ? std::string("no error") : view_.Errors.back();
+  });
+  EXPECT_EQ(seen.rfind(std::string(kCardSaveErrorText) + SystemErrorCause(EFBIG) + "\n" + target +
+                           "\n詳細: ", 0), 0u) << seen;
+  EXPECT_EQ(test::ReadFile(target), Bytes(100, 7));
+}
+#endif
+
 // The palette window shows the card's entries only; a panel picks its entry for the picked
 // pair, and Cancel or an entry the card lacks picks nothing.
 TEST_F(WindowModelTest, PalettePicks) {
@@ -349,6 +489,11 @@ TEST_F(WindowModelTest, PalettePicks) {
     const bool picked = p.result >= 1 && p.result <= 6;
     EXPECT_EQ(view_.Swatches[p.high ? 4 : 5], picked ? PaletteColor(p.result - 1) : 0xABCDEF);
   }
+  // One index for both colours would paint an unseen tag: the status line says so.
+  view_.PaletteAnswers = {5};
+  model_->PickColor(false);
+  EXPECT_EQ(c.PickedIndexLow(), c.PickedIndexHigh());
+  EXPECT_EQ(view_.Status, std::string(kSameColorsText) + "。");
   for (const auto& [result, index] : std::vector<std::pair<int, std::optional<int>>>{
            {-1, {}}, {0, {}}, {1, 0}, {16, 15}, {17, {}}, {18, {}}})
     EXPECT_EQ(PickedPaletteIndex(result), index) << result;
@@ -437,6 +582,28 @@ TEST_F(WindowModelTest, RunShowsWhatACommandRaised) {
   EXPECT_EQ(view_.Errors, (std::vector<std::string>{"Stream read error.", ErrorDisplayText(kOutOfMemoryText)}));
 }
 
+// The price box: what it takes, how the arrows step, and what leaving it does.
+TEST(PriceBox, TakesStepsAndLeaves) {
+  const std::pair<std::string, std::optional<std::string>> typed[] = {
+      {"1280", "1280"}, {"１２８０", "1280"}, {"¥1,280", "¥1,280"}, {"+7", "+7"}, {"-3", "-3"},
+      {"1.5", "1.5"},   {"980円", "980円"},   {"a", {}},          {"1 2", {}}, {"٥", {}},
+  };
+  for (const auto& [text, kept] : typed) EXPECT_EQ(PriceBoxInput(text), kept) << text;
+
+  const struct {
+    const char* text;
+    int steps;
+    const char* stepped;
+  } steps[] = {{"0", 1, "100"},          {"250", -1, "150"}, {"50", -1, "0"}, {"99950", 1, "99999"},
+               {"abc", 1, "100"},        {"1,280", 2, "1480"}, {"-500", 1, "100"}, {"0", -2147483647, "0"}};
+  for (const auto& c : steps) EXPECT_EQ(SteppedPriceText(c.text, c.steps), c.stepped) << c.text;
+
+  const std::pair<std::string, std::optional<std::string>> leaving[] = {
+      {"-5", "0"}, {"123456", "99999"}, {"99999999999", "99999"}, {"+99", {}}, {"12.5", {}}, {"", {}}, {"-", {}},
+  };
+  for (const auto& [text, left] : leaving) EXPECT_EQ(PriceTextOnLeaving(text), left) << text;
+}
+
 TEST(WindowPaths, NamesFromPaths) {
   EXPECT_EQ(SettingsFileName("/opt/k/korvel"), "/opt/k/korvel.ini");
   EXPECT_EQ(SettingsFileName("/opt/k/korvel.exe"), "/opt/k/korvel.ini");
@@ -456,13 +623,24 @@ TEST(WindowPaths, NamesFromPaths) {
 TEST(ErrorText, FullStopAfterHigherCharacters) {
   const std::pair<std::string, std::string> cases[] = {
       {"No Data", "No Data."},
-      {"に書き込めません", "に書き込めません."},
+      {"に書き込めません", "に書き込めません。"},
+      {"ありません。", "ありません。"},
       {"text (Unit1.cpp, 3 行)", "text (Unit1.cpp, 3 行)"},
       {"Done.", "Done."},
       {"a-", "a-"},
       {"", ""},
   };
   for (const auto& [message, shown] : cases) EXPECT_EQ(ErrorDisplayText(message), shown) << message;
+}
+
+// A window error: what failed, the file, the detail; the cause in words where the system gave it.
+TEST(ErrorText, WindowErrorLines) {
+  EXPECT_EQ(WindowErrorText("カード画像を読み込めません。", "/カード/a.bmp", "Stream read error"),
+            "カード画像を読み込めません。\n/カード/a.bmp\n詳細: Stream read error.");
+  EXPECT_EQ(WindowErrorText("x", "", ""), "x");
+  EXPECT_EQ(SystemErrorCause(ENOSPC), "ディスクに空きがありません。");
+  EXPECT_EQ(SystemErrorCause(EACCES), "このファイルを扱う権限がありません。");
+  EXPECT_EQ(SystemErrorCause(0), "");
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <new>
+#include <optional>
 
 #include "compose/CardSize.h"
+#include "compose/PriceText.h"
 #include "compose/ProgramFolders.h"
 #include "compose/SaveName.h"
+#include "compose/TagImages.h"
 #include "formats/Picture.h"
 #include "platform/SystemPaths.h"
 #include "window/CardClipboard.h"
@@ -22,10 +26,43 @@ namespace {
 // The names a drop is taken by; the reader then goes by the content.
 constexpr const char* kCardExtensions[] = {".bmp", ".png", ".gif"};
 
+// Runs Step; an error it raises becomes one a person reads: What (with the cause in the window's
+// words where the system gave one), File, and the error's own text as the detail. A window error
+// and running out of memory pass unchanged.
+template <typename Step>
+void Explained(const std::string& What, const std::string& File, Step&& Do) {
+  try {
+    Do();
+  } catch (const EWindowError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const Exception& e) {
+    throw EWindowError(WindowErrorText(What + SystemErrorCause(e.SystemError()), File, e.what()));
+  } catch (const std::exception& e) {
+    throw EWindowError(WindowErrorText(What, File, e.what()));
+  }
+}
+
 }  // namespace
 
 std::string OverwriteQuestion(const std::string& Path) {
   return Path + " は既に存在します。\n上書きしますか?";
+}
+
+std::string WrongSizeText(int Width, int Height) {
+  return "画像の大きさが " + std::to_string(Width) + " x " + std::to_string(Height) +
+         " です。カードは " + std::to_string(kCardWidth) + " x " + std::to_string(kCardHeight) +
+         " です。";
+}
+
+std::string MaskReadErrorText(TMaskKind Kind) {
+  switch (Kind) {
+    case TMaskKind::Tag: return "値札用画像ファイルを読み込めません。";
+    case TMaskKind::Font: return "フォント画像ファイルを読み込めません。";
+    case TMaskKind::SoldOut: break;
+  }
+  return "完売札用画像ファイルを読み込めません。";
 }
 
 TMainWindowModel::TMainWindowModel(TWindowView& View, const std::string& ExePath)
@@ -36,12 +73,14 @@ bool TMainWindowModel::Run(const std::function<void()>& Command) {
   try {
     Command();
     return true;
+  } catch (const EWindowError& e) {
+    message = e.what();  // says all it means to, as it stands
   } catch (const std::bad_alloc&) {
-    message = kOutOfMemoryText;
+    message = ErrorDisplayText(kOutOfMemoryText);
   } catch (const std::exception& e) {
-    message = e.what();
+    message = ErrorDisplayText(e.what());
   }
-  FView.ShowError(ErrorDisplayText(message));
+  FView.ShowError(message);
   return false;
 }
 
@@ -68,19 +107,19 @@ void TMainWindowModel::OpenFile(const std::string& Path) {
 
 void TMainWindowModel::LoadOriginal(const std::string& Path) {
   TVxDIB loaded;
-  const TPictureFormat format = LoadPicture(loaded, Path);
+  TPictureFormat format;
+  Explained(kCardReadErrorText, Path, [&] { format = LoadPicture(loaded, Path); });
   AcceptImage(loaded, Path, format);
 }
 
 void TMainWindowModel::DropFiles(const std::vector<std::string>& Files) {
-  FView.ShowStatus(std::to_string(Files.size()));
-  if (Files.size() >= 2) return Refuse(kOneFileText);
+  if (Files.size() >= 2) throw EWindowError(ErrorDisplayText(kOneFileText));
   // Only the name is judged here; the library judges the content when it loads the file.
   const std::string path = Files.empty() ? std::string() : Files.front();
   const std::string extension = Extension(path);
   if (std::none_of(std::begin(kCardExtensions), std::end(kCardExtensions),
                    [&](const char* e) { return SameIgnoringCase(extension, e); }))
-    return Refuse(kNotBmpText);
+    throw EWindowError(WindowErrorText(ErrorDisplayText(kNotPictureText), path, ""));
   LoadOriginal(path);
 }
 
@@ -88,9 +127,9 @@ void TMainWindowModel::PasteExecute(TClipboard& Clipboard) {
   const bool hasPicture = Clipboard.HasFormat(CF_BITMAP) || Clipboard.HasFormat(CF_DIB) ||
                           Clipboard.HasFormat(CF_METAFILEPICT) ||
                           Clipboard.HasFormat(CF_ENHMETAFILE);
-  if (!hasPicture) return Refuse(kNoClipboardPictureText);
+  if (!hasPicture) throw EWindowError(ErrorDisplayText(kNoClipboardPictureText));
   TVxDIB loaded;
-  loaded.Assign(&Clipboard);
+  Explained(kPasteErrorText, "", [&] { loaded.Assign(&Clipboard); });
   AcceptImage(loaded, kClipboardSourceName);
 }
 
@@ -114,14 +153,14 @@ void TMainWindowModel::SaveExecute() {
       !FView.Confirm(kSaveAsTitle, OverwriteQuestion(path)))
     return;
   FSaveDialogFileName = path;
-  FComposer.SaveResult(path);
+  Explained(kCardSaveErrorText, path, [&] { FComposer.SaveResult(path); });
 }
 
 void TMainWindowModel::CopyExecute(TClipboard& Clipboard) {
   // The clipboard writes from a picture of its own, which shares the result's storage.
   TVxDIB result;
   result.Assign(const_cast<TVxDIB*>(&FComposer.ResultDIB()));
-  CopyToClipboard(Clipboard, result);
+  Explained(kCopyErrorText, "", [&] { CopyToClipboard(Clipboard, result); });
 }
 
 void TMainWindowModel::UndoExecute() {
@@ -131,8 +170,40 @@ void TMainWindowModel::UndoExecute() {
   SetActions(actions);
 }
 
+void TMainWindowModel::DrawExecute(const TDrawControls& Controls) {
+  const TTagKind kind = Controls.TagButton == 1 ? TTagKind::SoldOut : TTagKind::Price;
+  const TColorMode mode = Controls.ColorButton == 1   ? TColorMode::Palette
+                          : Controls.ColorButton == 2 ? TColorMode::Picked
+                                                      : TColorMode::Used;
+  std::int32_t price = 0;
+  if (kind == TTagKind::Price) {
+    // The price stamped is the price shown: text that is no price stamps nothing.
+    const std::optional<std::int32_t> read = ReadPriceText(Controls.PriceText);
+    if (!read) throw EWindowError(ErrorDisplayText(kNotAPriceText));
+    price = *read;
+  }
+  DrawExecute(kind, mode, price);
+}
+
 void TMainWindowModel::DrawExecute(TTagKind Kind, TColorMode Mode, std::int32_t Price) {
-  const TIndexPair pair = FComposer.Draw(Kind, Mode, Price);
+  // The files are read through a set that notes each one asked for, so that an error reading
+  // one names it; each Draw reads them afresh, as the user may have changed them.
+  std::string requested;
+  TTagImages images([this](const std::string& File) { return FComposer.ReadImage(File); },
+                    [&requested](const std::string& File) { requested = File; });
+  TIndexPair pair;
+  try {
+    pair = FComposer.Draw(Kind, Mode, Price, images);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    if (requested.empty()) throw;
+    const TMaskKind mask = requested == FComposer.FontImagePath() ? TMaskKind::Font
+                           : Kind == TTagKind::Price            ? TMaskKind::Tag
+                                                                : TMaskKind::SoldOut;
+    // Rethrows the error being handled, to be told with the file's name.
+    Explained(MaskReadErrorText(mask), requested, [] { throw; });
+  }
   FView.ShowStatus(IndexPairText(pair.High, pair.Low));
   FView.ShowCard(FComposer.ResultDIB());
   TActionStates actions = FActions;
@@ -142,24 +213,19 @@ void TMainWindowModel::DrawExecute(TTagKind Kind, TColorMode Mode, std::int32_t 
 
 void TMainWindowModel::AcceptImage(TVxDIB& Loaded, const std::string& SourceName,
                                    const TPictureFormat& Format) {
-  bool shown = false;
-  TAcceptHooks hooks;
-  hooks.ShowAsLoaded = [&](TVxDIB& loaded) {
-    shown = true;
-    FView.ShowCard(loaded);
-    FView.ShowInformation(SourceName);
-    FView.ShowFormat(PictureFormatText(Format, loaded));
-  };
+  // Nothing is shown until the picture is the card: a refused one changes nothing.
   TAcceptResult result;
-  try {
-    result = FComposer.AcceptImage(Loaded, SourceName, hooks, Format);
-  } catch (...) {
-    // The new picture is on screen but is not the card: nothing may be drawn, saved or copied
-    // that the user does not see.
-    if (shown) SetActions({});
-    throw;
+  Explained(kCardReadErrorText, SourceName,
+            [&] { result = FComposer.AcceptImage(Loaded, SourceName, {}, Format); });
+  if (!result.Accepted) {
+    const std::string why = TCardComposer::IsCardSize(Loaded)
+                                ? ErrorDisplayText(result.Message)
+                                : WrongSizeText(Loaded.GetWidth(), Loaded.GetHeight());
+    throw EWindowError(WindowErrorText(why, SourceName, ""));
   }
-  if (!result.Accepted) return Refuse(result.Message);
+  FView.ShowCard(FComposer.ResultDIB());
+  FView.ShowInformation(SourceName);
+  FView.ShowFormat(result.FormatText);
   FView.ShowAnyColorMode(result.AnyColorAvailable);
   FView.ShowPalettePanels(PalettePanels(FComposer));
   const auto colors = FComposer.SwatchColors();
@@ -170,28 +236,19 @@ void TMainWindowModel::AcceptImage(TVxDIB& Loaded, const std::string& SourceName
   SetActions(actions);
 }
 
-void TMainWindowModel::Refuse(const std::string& Text) {
-  FView.ShowInformation(Text);
-  ClearImage();
-}
-
-void TMainWindowModel::ClearImage() {
-  FView.ClearCard();
-  SetActions({});
-}
-
 void TMainWindowModel::ChooseMask(TMaskKind Kind) {
   const auto chosen = FView.ChooseOpenFile(kBitmapFilter, FOpenDialogFileName);
   if (!chosen) return;
   FOpenDialogFileName = *chosen;
   // A file of the wrong size is refused without a word.
   if (Kind == TMaskKind::Font) {
-    const auto font = FComposer.ReadImage(*chosen);
+    std::unique_ptr<TPixelReader> font;
+    Explained(MaskReadErrorText(Kind), *chosen, [&] { font = FComposer.ReadImage(*chosen); });
     if (font->GetWidth() != kFontWidth || font->GetHeight() != kFontHeight) return;
     FComposer.SetFontImagePath(*chosen);
   } else {
     TVxDIB mask;
-    mask.LoadFromFile(*chosen);
+    Explained(MaskReadErrorText(Kind), *chosen, [&] { mask.LoadFromFile(*chosen); });
     if (!TCardComposer::IsCardSize(mask)) return;
     if (Kind == TMaskKind::Tag)
       FComposer.SetTagImagePath(*chosen);
@@ -205,6 +262,9 @@ void TMainWindowModel::PickColor(bool High) {
   const auto index = PickedPaletteIndex(FView.ShowPaletteWindow());
   if (!index || !FComposer.PickIndex(High, *index)) return;
   FView.ShowSwatch(High ? 4 : 5, FComposer.ResultDIB().GetColors(*index));
+  // Both colours one index: the tag would be painted in one colour on itself, unseen.
+  if (FComposer.PickedIndexHigh() == FComposer.PickedIndexLow())
+    FView.ShowStatus(ErrorDisplayText(kSameColorsText));
 }
 
 }  // namespace korvel

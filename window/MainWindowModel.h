@@ -16,10 +16,20 @@
 
 namespace korvel {
 
-// Information-line texts of refused inputs.
+// What the window says of a picture it does not take. A refused picture changes nothing: the
+// card, its result, the status line, Undo and the colour indices stay as they were.
 inline constexpr const char* kOneFileText = "読み込む画像は一つずつにしてください";
-inline constexpr const char* kNotBmpText = "ファイル形式がBMPではありません";
+inline constexpr const char* kNotPictureText =
+    "BMP、PNG、GIF のファイルではないため、カード画像として読み込めません";
 inline constexpr const char* kNoClipboardPictureText = "クリップボードに画像がありません";
+// What could not be done, for the error box (WindowErrorText).
+inline constexpr const char* kCardReadErrorText = "カード画像を読み込めません。";
+inline constexpr const char* kCardSaveErrorText = "カード画像を保存できません。";
+inline constexpr const char* kPasteErrorText = "クリップボードの画像を読み込めません。";
+inline constexpr const char* kCopyErrorText = "クリップボードに画像をコピーできません。";
+// Draw with a price and colours that would stamp a tag nobody sees.
+inline constexpr const char* kSameColorsText =
+    "明るい色と暗い色が同じ色番号です。この組み合わせでは札が見えません";
 // The information line's source of a pasted card.
 inline constexpr const char* kClipboardSourceName = "クリップボードからの画像";
 // The dialogs' filters: cards come as BMP, PNG or GIF files; results, masks and the font are
@@ -31,6 +41,19 @@ inline constexpr const char* kSaveAsTitle = "名前を付けて保存";
 
 // The overwrite question for Path.
 std::string OverwriteQuestion(const std::string& Path);
+// A picture that is not a card's size: "画像の大きさが 75 x 94 です。カードは 74 x 94 です。".
+std::string WrongSizeText(int Width, int Height);
+// "値札用画像ファイルを読み込めません。" and so on, for a mask or font file that fails.
+std::string MaskReadErrorText(TMaskKind Kind);
+
+// What the window's controls say when Draw runs: the price box's text as it stands, and which
+// button of each group is checked, in the order the window shows them (tag: price, sold out;
+// colours: used, palette, picked).
+struct TDrawControls {
+  std::string PriceText;
+  int TagButton = 0;
+  int ColorButton = 0;
+};
 // The message of a settings file that cannot be written.
 std::string SettingsWriteErrorText(const std::string& IniFileName);
 // The message of a settings file that is there but cannot be read; Reason is the system's.
@@ -76,12 +99,16 @@ public:
   void PasteExecute(TClipboard& Clipboard);
   void SaveExecute();
   void CopyExecute(TClipboard& Clipboard);
+  // Draw as the controls stand. A price tag needs a price in the box (ReadPriceText): anything
+  // else stamps nothing and raises EWindowError with kNotAPriceText, the result unchanged.
+  void DrawExecute(const TDrawControls& Controls);
   void DrawExecute(TTagKind Kind, TColorMode Mode, std::int32_t Price);
   void UndoExecute();
   void ChooseMask(TMaskKind Kind);
   // A click on the picked pair's high or low swatch: the palette window picks its index.
   void PickColor(bool High);
-  // Accepts a loaded picture as the card; Format is what its file was.
+  // Accepts a loaded picture as the card; Format is what its file was. A picture that is not
+  // taken raises EWindowError saying why, and changes nothing.
   void AcceptImage(TVxDIB& Loaded, const std::string& SourceName,
                    const TPictureFormat& Format = {});
 
@@ -95,9 +122,6 @@ public:
 
 private:
   void LoadOriginal(const std::string& Path);
-  // A refused input: its text on the information line, no card shown, nothing to run.
-  void Refuse(const std::string& Text);
-  void ClearImage();
   void SetActions(const TActionStates& Actions);
 
   TWindowView& FView;

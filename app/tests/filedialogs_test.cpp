@@ -55,10 +55,10 @@ void FileDialogsTest::saveProposesTheCardsNameWithItsTag_data() {
   QTest::newRow("nothing drawn yet") << "card8.bmp" << QStringList{"price 1280"} << "card8.bmp";
   QTest::newRow("the tag drawn, not the one set since")
       << "card8.bmp" << QStringList{"price 300", "draw", "price 400", "sold-out"} << "card8-300.bmp";
-  QTest::newRow("undo keeps the stamp that Save writes")
-      << "card8.bmp" << QStringList{"price 5", "draw", "undo"} << "card8-5.bmp";
+  QTest::newRow("undo takes the stamp back, and Save writes the clean card")
+      << "card8.bmp" << QStringList{"price 5", "draw", "undo"} << "card8.bmp";
   QTest::newRow("the price as stamped")
-      << "card8.bmp" << QStringList{"price -20", "draw"} << "card8-0.bmp";
+      << "card8.bmp" << QStringList{"price 1,280", "draw"} << "card8-1280.bmp";
   QTest::newRow("last draw wins") << "card8.bmp" << QStringList{"price 9", "draw", "sold-out", "draw"}
                                   << "card8-完売.bmp";
   QTest::newRow("only the last extension goes")

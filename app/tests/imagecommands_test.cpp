@@ -79,12 +79,12 @@ private slots:
   void wrongSizeCardIsRefusedAndKeepsThePreviousFormatText();
   void unreadableFileIsReportedByTheErrorDisplay();
   void rleCardIsStampedAndSavedEncoded();
-  void brokenCardOnScreenCannotBeDrawnOrSaved();
+  void brokenCardChangesNothing();
   void drawStampsWithTheChosenModeAndKind_data();
   void drawStampsWithTheChosenModeAndKind();
   void drawPriceDigitsFromTheSpinBoxText();
   void failedDrawLeavesEverythingAsItWas();
-  void undoShowsTheOriginalWhileSaveWritesTheStamp();
+  void undoMeansUndoneForSaveToo();
   void saveAddsTheExtensionAndAsksBeforeOverwriting();
   void saveToAnUnwritablePathIsReported();
   void copyAndPasteGoThroughTheSystemClipboard();
@@ -169,7 +169,7 @@ void ImageCommandsTest::trueColorCardIsReducedBeforeScansAndSavedAsEightBit() {
   w.OpenCard(w.Write(QStringLiteral("card24.bmp"), Card24Bmp()));
   QCOMPARE(w.Errors(), QString());
   QCOMPARE(FormatText(w), QStringLiteral("非圧縮24bpp"));
-  QCOMPARE(Shown(w)->GetBitCount(), 24);  // shown as loaded
+  QCOMPARE(Shown(w)->GetBitCount(), 8);  // shown as it is stamped and saved
   const auto& c = w.Form1->Composer();
   QCOMPARE(c.OriginalDIB().GetBitCount(), 8);
   QCOMPARE(c.OriginalDIB().GetColors(c.UsedIndexHigh()), TColor(0x00FAFA));
@@ -202,14 +202,16 @@ void ImageCommandsTest::wrongSizeCardIsRefusedAndKeepsThePreviousFormatText() {
   w.Trigger(QStringLiteral("Draw"));
   QVERIFY(Enabled(w, "Undo"));
   const auto before = w.Form1->Composer().UsedIndexHigh();
-  w.OpenCard(w.Write(QStringLiteral("wide.bmp"), CardBmp(8, 75, 94)));
-  QCOMPARE(w.Info(), QStringLiteral("画像がカードサイズではありません"));
-  QVERIFY(!Shown(w));
-  for (const char* name : {"Save", "Copy", "Draw", "Undo"}) QVERIFY2(!Enabled(w, name), name);
+  const QString wide = w.Write(QStringLiteral("wide.bmp"), CardBmp(8, 75, 94));
+  w.OpenCard(wide);
+  // The error box says the size and names the file; the stamped card stays as it was.
+  QCOMPARE(w.Errors(), QStringLiteral("画像の大きさが 75 x 94 です。カードは 74 x 94 です。\n") + wide);
+  QCOMPARE(w.Info(), w.Path(QStringLiteral("card4.bmp")));
+  QVERIFY(Shown(w));
+  for (const char* name : {"Save", "Copy", "Draw", "Undo"}) QVERIFY2(Enabled(w, name), name);
   QCOMPARE(FormatText(w), QStringLiteral("非圧縮4bpp"));
   QVERIFY(Radio(w, 5)->isEnabled());
   QCOMPARE(w.Form1->Composer().UsedIndexHigh(), before);
-  QVERIFY(w.Dialogs.Errors.empty());
 }
 
 void ImageCommandsTest::unreadableFileIsReportedByTheErrorDisplay() {
@@ -220,7 +222,8 @@ void ImageCommandsTest::unreadableFileIsReportedByTheErrorDisplay() {
   w.OpenCard(missing);
   QCOMPARE(w.Dialogs.Errors.size(), std::size_t{1});
   QCOMPARE(w.Dialogs.Errors[0].Title, QStringLiteral("Korvel"));
-  QVERIFY2(w.Errors().startsWith(QStringLiteral("Cannot open file \"%1\".").arg(missing)), qPrintable(w.Errors()));
+  // What failed, the file, and the library's text as the detail.
+  QVERIFY2(w.Errors().startsWith(QStringLiteral("カード画像を読み込めません。ファイルまたはフォルダが見つかりません。\n%1\n詳細: Cannot open file \"%1\".").arg(missing)), qPrintable(w.Errors()));
   QVERIFY(w.Errors().endsWith(u'.'));
   // The earlier picture and everything shown stay.
   QCOMPARE(w.Info(), card);
@@ -231,19 +234,19 @@ void ImageCommandsTest::unreadableFileIsReportedByTheErrorDisplay() {
   // A file that is not a BMP shows the library's own message.
   w.OpenCard(w.Write(QStringLiteral("text.bmp"), Bytes{'h', 'e', 'l', 'l', 'o', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!', '!'}));
   QCOMPARE(w.Dialogs.Errors.size(), std::size_t{2});
-  QVERIFY2(w.Dialogs.Errors[1].Text.startsWith(QStringLiteral("TVxInternalDIB.")),
+  QVERIFY2(w.Dialogs.Errors[1].Text.contains(QStringLiteral("\n詳細: TVxInternalDIB.")),
            qPrintable(w.Dialogs.Errors[1].Text));
   QCOMPARE(w.Info(), card);
 
-  // A header of no known pixel format loads, but its format cannot be named: by then the new
-  // picture and its source are on screen. (")" sorts before ".": no full stop is added.)
+  // A header of no known pixel format loads, but its format cannot be named: it never reaches the
+  // screen. (")" sorts before ".": no full stop is added.)
   Bytes rle4Header8 = CardBmp(8);
   rle4Header8[30] = 2;  // 8 bits per pixel, run-length encoded as 4-bit data
   const QString odd = w.Write(QStringLiteral("odd.bmp"), rle4Header8);
   w.OpenCard(odd);
   QCOMPARE(w.Dialogs.Errors.size(), std::size_t{3});
-  QCOMPARE(w.Dialogs.Errors[2].Text, QStringLiteral("TVxInternalDIB.GetPixelFormat: Invalid DIB(8Bit)"));
-  QCOMPARE(w.Info(), odd);
+  QCOMPARE(w.Dialogs.Errors[2].Text, QStringLiteral("カード画像を読み込めません。\n%1\n詳細: TVxInternalDIB.GetPixelFormat: Invalid DIB(8Bit)").arg(odd));
+  QCOMPARE(w.Info(), card);
 }
 
 void ImageCommandsTest::rleCardIsStampedAndSavedEncoded() {
@@ -269,7 +272,7 @@ void ImageCommandsTest::rleCardIsStampedAndSavedEncoded() {
   QCOMPARE(back.GetPixels(5, 80), 2);
 }
 
-void ImageCommandsTest::brokenCardOnScreenCannotBeDrawnOrSaved() {
+void ImageCommandsTest::brokenCardChangesNothing() {
   WindowFixture w;
   w.OpenCard(w.Write(QStringLiteral("card8.bmp"), CardBmp(8)));
   w.Trigger(QStringLiteral("Draw"));
@@ -278,11 +281,11 @@ void ImageCommandsTest::brokenCardOnScreenCannotBeDrawnOrSaved() {
   broken[broken.size() - 6] = 200;
   const QString path = w.Write(QStringLiteral("broken.bmp"), broken);
   w.OpenCard(path);
-  QVERIFY2(w.Errors().startsWith(QStringLiteral("Convert8BitRLETo8BitRGB: Bad RLE Data")), qPrintable(w.Errors()));
-  QCOMPARE(w.Info(), path);
-  QVERIFY(Shown(w));
-  // The earlier card is still the one held, but it is not on screen: nothing may act on it.
-  for (const char* name : {"Save", "Copy", "Draw", "Undo"}) QVERIFY2(!Enabled(w, name), name);
+  QVERIFY2(w.Errors().startsWith(QStringLiteral("カード画像を読み込めません。\n%1\n詳細: Convert8BitRLETo8BitRGB: Bad RLE Data").arg(path)), qPrintable(w.Errors()));
+  // The earlier card, stamped, stays on screen and is what the commands act on.
+  QCOMPARE(w.Info(), w.Path(QStringLiteral("card8.bmp")));
+  QCOMPARE(Shown(w)->GetPixels(5, 80), kUsedHigh);
+  for (const char* name : {"Save", "Copy", "Draw", "Undo"}) QVERIFY2(Enabled(w, name), name);
   QCOMPARE(w.Form1->Composer().SourceName(), w.Path(QStringLiteral("card8.bmp")).toStdString());
 }
 
@@ -337,13 +340,15 @@ void ImageCommandsTest::drawPriceDigitsFromTheSpinBoxText() {
   w.Trigger(QStringLiteral("Draw"));
   QVERIFY(digitAt(0) && digitAt(1) && digitAt(2));
   QVERIFY(!digitAt(3) && !digitAt(4));
-  edit->setText(QStringLiteral("1.5"));  // not an integer: drawn as 0
-  w.Trigger(QStringLiteral("Draw"));
-  QVERIFY(digitAt(0) && !digitAt(1));
-  edit->setText(QStringLiteral("-500"));  // negative: drawn as 0
-  w.Trigger(QStringLiteral("Draw"));
-  QVERIFY(digitAt(0) && !digitAt(1));
   QCOMPARE(w.Errors(), QString());
+  // Text that is no price stamps nothing and says so; the 100 stays.
+  edit->setText(QStringLiteral("1.5"));
+  w.Trigger(QStringLiteral("Draw"));
+  QCOMPARE(w.Errors(), QStringLiteral("金額は 0 から 99999 までの整数で入力してください。"));
+  QVERIFY(digitAt(0) && digitAt(1) && digitAt(2));
+  edit->setText(QStringLiteral("1,280"));  // as a spreadsheet writes it
+  w.Trigger(QStringLiteral("Draw"));
+  QVERIFY(digitAt(0) && digitAt(3) && !digitAt(4));
 }
 
 void ImageCommandsTest::failedDrawLeavesEverythingAsItWas() {
@@ -361,13 +366,14 @@ void ImageCommandsTest::failedDrawLeavesEverythingAsItWas() {
   edit->setText(QStringLiteral("7"));
   Radio(w, 4)->setChecked(true);
   w.Trigger(QStringLiteral("Draw"));
-  QVERIFY2(w.Errors().startsWith(QStringLiteral("Cannot open file")), qPrintable(w.Errors()));
+  QVERIFY2(w.Errors().startsWith(QStringLiteral("フォント画像ファイルを読み込めません。")), qPrintable(w.Errors()));
+  QVERIFY(w.Errors().contains(w.Path(QStringLiteral("font00.bmp"))));
   QCOMPARE(korvel::test::SaveBytes(w.Form1->Composer().ResultDIB()), result);
   QCOMPARE(w.Status(), status);
   QVERIFY(!Enabled(w, "Undo"));
   QCOMPARE(Shown(w)->GetPixels(5, 80), 0);  // the box still shows the loaded card
 
-  // Save and Copy still write the stamp of 1280 the user saw before Undo.
+  // Save writes the unstamped card the window shows after Undo.
   const QString saved = w.Path(QStringLiteral("saved.bmp"));
   w.Dialogs.SaveAnswers << saved;
   w.Trigger(QStringLiteral("Save"));
@@ -376,7 +382,7 @@ void ImageCommandsTest::failedDrawLeavesEverythingAsItWas() {
   QCOMPARE(korvel::test::SaveBytes(back), result);
 }
 
-void ImageCommandsTest::undoShowsTheOriginalWhileSaveWritesTheStamp() {
+void ImageCommandsTest::undoMeansUndoneForSaveToo() {
   WindowFixture w;
   w.OpenCard(w.Write(QStringLiteral("card8.bmp"), CardBmp(8)));
   w.Trigger(QStringLiteral("Draw"));
@@ -392,7 +398,7 @@ void ImageCommandsTest::undoShowsTheOriginalWhileSaveWritesTheStamp() {
   w.Trigger(QStringLiteral("Save"));
   TVxDIB saved;
   saved.LoadFromFile(w.Path(QStringLiteral("stamped.bmp")).toStdString());
-  QCOMPARE(saved.GetPixels(5, 80), kUsedHigh);
+  QCOMPARE(saved.GetPixels(5, 80), 0);
 
   // A new picture after a Draw leaves Undo enabled.
   w.Trigger(QStringLiteral("Draw"));
@@ -431,7 +437,8 @@ void ImageCommandsTest::saveToAnUnwritablePathIsReported() {
   w.OpenCard(w.Write(QStringLiteral("card8.bmp"), CardBmp(8)));
   w.Dialogs.SaveAnswers << w.Path(QStringLiteral("no/such/folder/out.bmp"));
   w.Trigger(QStringLiteral("Save"));
-  QVERIFY2(w.Errors().startsWith(QStringLiteral("Cannot create file")), qPrintable(w.Errors()));
+  QVERIFY2(w.Errors().startsWith(QStringLiteral("カード画像を保存できません。")), qPrintable(w.Errors()));
+  QVERIFY(w.Errors().contains(QStringLiteral("\n詳細: Cannot create file")));
   QVERIFY(Enabled(w, "Save"));
 }
 
@@ -478,17 +485,17 @@ void ImageCommandsTest::pasteWithoutAPictureSaysSo() {
   w.OpenCard(w.Write(QStringLiteral("card8.bmp"), CardBmp(8)));
   QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
   w.Trigger(QStringLiteral("Paste"));
-  QCOMPARE(w.Info(), QStringLiteral("クリップボードに画像がありません"));
-  QVERIFY(!Shown(w));
-  QVERIFY(!Enabled(w, "Draw"));
+  QCOMPARE(w.Errors(), QStringLiteral("クリップボードに画像がありません。"));
+  QVERIFY(Shown(w));
+  QVERIFY(Enabled(w, "Draw"));
 
   // A metafile is a picture, but none the library can read.
-  w.OpenCard(w.Path(QStringLiteral("card8.bmp")));
+  w.Dialogs.Errors.clear();
   auto* mime = new QMimeData;
   mime->setData(QStringLiteral("image/x-emf"), QByteArray("EMF"));
   QGuiApplication::clipboard()->setMimeData(mime);
   w.Trigger(QStringLiteral("Paste"));
-  QCOMPARE(w.Errors(), QStringLiteral("TVxDIB.LoadFromClipboardFormat: Invalid Clipboard Format or No Data."));
+  QCOMPARE(w.Errors(), QStringLiteral("クリップボードの画像を読み込めません。\n詳細: TVxDIB.LoadFromClipboardFormat: Invalid Clipboard Format or No Data."));
   QCOMPARE(w.Info(), w.Path(QStringLiteral("card8.bmp")));
   QVERIFY(Enabled(w, "Draw"));
 }
@@ -514,7 +521,7 @@ void ImageCommandsTest::pasteReadsPngBytesAsAPngFileIsRead() {
   mime->setData(QStringLiteral("image/png"), QByteArray(reinterpret_cast<const char*>(png.data()), 40));
   QGuiApplication::clipboard()->setMimeData(mime);
   w.Trigger(QStringLiteral("Paste"));
-  QCOMPARE(w.Errors(), QStringLiteral("Cannot read PNG file \"クリップボードのPNG画像\": the file ends early."));
+  QCOMPARE(w.Errors(), QStringLiteral("クリップボードの画像を読み込めません。\n詳細: Cannot read PNG file \"クリップボードのPNG画像\": the file ends early."));
   QCOMPARE(w.Info(), QStringLiteral("クリップボードからの画像"));
   QVERIFY(Enabled(w, "Draw"));
   QCOMPARE(korvel::LiveMemory().globalBlocks, 0L);
@@ -523,38 +530,41 @@ void ImageCommandsTest::pasteReadsPngBytesAsAPngFileIsRead() {
 void ImageCommandsTest::dropOneFileTwoFilesAndOtherNames_data() {
   QTest::addColumn<QStringList>("names");
   QTest::addColumn<QString>("status");
-  QTest::addColumn<QString>("info");  // "*" for the dropped file's path
+  QTest::addColumn<QString>("error");  // "" for an accepted card; "*" stands for the first path
   // An accepted card replaces the count by its colour indices.
-  QTest::newRow("one card") << QStringList{"card.bmp"} << "ih:5 il:4" << "*";
-  QTest::newRow("upper-case extension") << QStringList{"CARD.Bmp"} << "ih:5 il:4" << "*";
+  QTest::newRow("one card") << QStringList{"card.bmp"} << "ih:5 il:4" << "";
+  QTest::newRow("upper-case extension") << QStringList{"CARD.Bmp"} << "ih:5 il:4" << "";
   // The name lets PNG and GIF files in; the reader goes by the content (here a BMP).
-  QTest::newRow("PNG name") << QStringList{"card.png"} << "ih:5 il:4" << "*";
-  QTest::newRow("upper-case GIF name") << QStringList{"CARD.GIF"} << "ih:5 il:4" << "*";
-  QTest::newRow("two files") << QStringList{"card.bmp", "other.bmp"} << "2" << "読み込む画像は一つずつにしてください";
-  QTest::newRow("other extension") << QStringList{"card.bmp.txt"} << "1" << "ファイル形式がBMPではありません";
-  QTest::newRow("no extension") << QStringList{"folder.d/card"} << "1" << "ファイル形式がBMPではありません";
+  QTest::newRow("PNG name") << QStringList{"card.png"} << "ih:5 il:4" << "";
+  QTest::newRow("upper-case GIF name") << QStringList{"CARD.GIF"} << "ih:5 il:4" << "";
+  // Refused: the status line keeps the first card's indices.
+  const QString notPicture = QString::fromUtf8(korvel::kNotPictureText) + QStringLiteral("。\n*");
+  QTest::newRow("two files") << QStringList{"card.bmp", "other.bmp"} << "ih:5 il:4" << "読み込む画像は一つずつにしてください。";
+  QTest::newRow("other extension") << QStringList{"card.bmp.txt"} << "ih:5 il:4" << notPicture;
+  QTest::newRow("no extension") << QStringList{"folder.d/card"} << "ih:5 il:4" << notPicture;
 }
 
 void ImageCommandsTest::dropOneFileTwoFilesAndOtherNames() {
   QFETCH(QStringList, names);
   QFETCH(QString, status);
-  QFETCH(QString, info);
+  QFETCH(QString, error);
   WindowFixture w;
-  w.OpenCard(w.Write(QStringLiteral("first.bmp"), CardBmp(8)));
+  const QString first = w.Write(QStringLiteral("first.bmp"), CardBmp(8));
+  w.OpenCard(first);
   QDir(w.Path(QString())).mkpath(QStringLiteral("folder.d"));
   QStringList paths;
   for (const auto& name : names) paths << w.Write(name, CardBmp(4));
   Drop(w, paths);
-  QCOMPARE(w.Errors(), QString());
+  QCOMPARE(w.Errors(), QString(error).replace(u'*', paths.first()));
   QCOMPARE(w.Status(), status);
-  if (info == QStringLiteral("*")) {
+  if (error.isEmpty()) {
     QCOMPARE(w.Info(), paths.first());
     QCOMPARE(FormatText(w), QStringLiteral("非圧縮4bpp"));
     QVERIFY(Enabled(w, "Draw"));
   } else {
-    QCOMPARE(w.Info(), info);
-    QVERIFY(!Shown(w));
-    for (const char* name : {"Save", "Copy", "Draw", "Undo"}) QVERIFY2(!Enabled(w, name), name);
+    QCOMPARE(w.Info(), first);
+    QVERIFY(Shown(w));
+    QVERIFY(Enabled(w, "Draw"));
     QCOMPARE(FormatText(w), QStringLiteral("非圧縮8bpp"));
   }
 }
@@ -583,7 +593,7 @@ void ImageCommandsTest::maskButtonsCheckTheSizeOfTheChosenFile() {
 
   w.Dialogs.OpenAnswers << w.Path(QStringLiteral("missing.bmp")) << kCancel;
   QTest::mouseClick(w.Find<QPushButton>(QStringLiteral("Button5")), Qt::LeftButton);
-  QVERIFY(w.Errors().startsWith(QStringLiteral("Cannot open file")));
+  QVERIFY2(w.Errors().startsWith(QStringLiteral("完売札用画像ファイルを読み込めません。")), qPrintable(w.Errors()));
   QTest::mouseClick(w.Find<QPushButton>(QStringLiteral("Button5")), Qt::LeftButton);
   QCOMPARE(soPath->text(), w.Path(QStringLiteral("so00.bmp")));
   QVERIFY(w.Dialogs.Errors.size() == 1);

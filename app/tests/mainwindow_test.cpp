@@ -37,8 +37,6 @@ private slots:
   void statusBarShowsTheLongHintOfTheControlUnderTheMouse();
   void menuHighlightShowsItsHint();
   void priceBoxStepsClampsAndClears();
-  void priceBoxValueIsTheTypedInteger_data();
-  void priceBoxValueIsTheTypedInteger();
   void toolImagesAreSixteenPixelIcons();
   void exitAndF9CloseTheWindow();
   void helpAndVersionShowTheirTexts();
@@ -127,7 +125,7 @@ void MainWindowTest::startStateHasNoPicture() {
   QVERIFY(w.Find<QRadioButton>(QStringLiteral("RadioButton1"))->isChecked());
   QVERIFY(w.Find<QRadioButton>(QStringLiteral("RadioButton3"))->isChecked());
   QVERIFY(!w.Find<QRadioButton>(QStringLiteral("RadioButton5"))->isEnabled());
-  QCOMPARE(w.Find<PriceSpinEdit>(QStringLiteral("SpinEdit1"))->Value(), 0);
+  QCOMPARE(w.Find<PriceSpinEdit>(QStringLiteral("SpinEdit1"))->Text(), "0");
   QCOMPARE(w.Find<StaticText>(QStringLiteral("StaticText2"))->text(), w.Path(QStringLiteral("tag00.bmp")));
   QCOMPARE(w.Find<StaticText>(QStringLiteral("StaticText3"))->text(), w.Path(QStringLiteral("font00.bmp")));
   QCOMPARE(w.Find<StaticText>(QStringLiteral("StaticText4"))->text(), w.Path(QStringLiteral("so00.bmp")));
@@ -275,31 +273,27 @@ void MainWindowTest::priceBoxStepsClampsAndClears() {
   QVERIFY(QTest::qWaitForWindowExposed(w.Form1.get()));
   auto* spin = w.Find<PriceSpinEdit>(QStringLiteral("SpinEdit1"));
   auto* edit = spin->findChild<QLineEdit*>();
-  QCOMPARE(spin->Minimum(), 0);
-  QCOMPARE(spin->Maximum(), 99999);
-  QCOMPARE(spin->Step(), 100);
   QCOMPARE(edit->maxLength(), 5);
 
   spin->setFocus();
   QTest::keyClick(spin, Qt::Key_Up);
   QTest::keyClick(spin, Qt::Key_Up);
-  QCOMPARE(spin->Value(), 200);
+  QCOMPARE(edit->text(), QStringLiteral("200"));
   QTest::keyClick(spin, Qt::Key_Down);
   QTest::keyClick(spin, Qt::Key_Down);
   QTest::keyClick(spin, Qt::Key_Down);
-  QCOMPARE(spin->Value(), 0);  // clamped at the minimum
+  QCOMPARE(edit->text(), QStringLiteral("0"));  // clamped at the minimum
 
   edit->setText(QStringLiteral("99950"));
   QTest::keyClick(spin, Qt::Key_Up);
-  QCOMPARE(spin->Value(), 99999);  // clamped at the maximum
+  QCOMPARE(edit->text(), QStringLiteral("99999"));  // clamped at the maximum
 
   // Typing: letters are refused; signs and the decimal separator are taken.
   edit->clear();
   QTest::keyClicks(edit, QStringLiteral("-1a2"));
-  QCOMPARE(edit->text(), QStringLiteral("-12"));
-  QCOMPARE(spin->Value(), -12);  // held as typed while the box has the focus
+  QCOMPARE(edit->text(), QStringLiteral("-12"));  // held as typed while the box has the focus
   w.Find<QPushButton>(QStringLiteral("Button3"))->setFocus();
-  QCOMPARE(spin->Value(), 0);  // clamped when it loses the focus
+  QCOMPARE(edit->text(), QStringLiteral("0"));  // pulled into range when it loses the focus
 
   // Full-width digits, as an input method types them, are the digits they stand for; other
   // scripts' digits are refused.
@@ -312,31 +306,10 @@ void MainWindowTest::priceBoxStepsClampsAndClears() {
     QApplication::sendEvent(edit, &typed);
   }
   QCOMPARE(edit->text(), QStringLiteral("123"));
-  QCOMPARE(spin->Value(), 123);
 
   edit->setText(QStringLiteral("1234"));
   QTest::mouseDClick(edit, Qt::LeftButton);
   QCOMPARE(edit->text(), QStringLiteral("0"));
-}
-
-void MainWindowTest::priceBoxValueIsTheTypedInteger_data() {
-  QTest::addColumn<QString>("text");
-  QTest::addColumn<int>("value");
-  QTest::newRow("digits") << "1200" << 1200;
-  QTest::newRow("plus sign") << "+7" << 7;
-  QTest::newRow("negative") << "-300" << -300;
-  QTest::newRow("decimal") << "1.5" << 0;
-  QTest::newRow("empty") << "" << 0;
-  QTest::newRow("lone sign") << "-" << 0;
-}
-
-void MainWindowTest::priceBoxValueIsTheTypedInteger() {
-  QFETCH(QString, text);
-  QFETCH(int, value);
-  WindowFixture w;
-  auto* spin = w.Find<PriceSpinEdit>(QStringLiteral("SpinEdit1"));
-  spin->findChild<QLineEdit*>()->setText(text);
-  QCOMPARE(spin->Value(), value);
 }
 
 void MainWindowTest::toolImagesAreSixteenPixelIcons() {

@@ -100,13 +100,16 @@ void SettingsTest::unwritableFileIsReportedWhileClosing() {
   const QString ini = w.Path(QStringLiteral("korvel.ini"));
   QDir().mkdir(ini);  // a folder where the file should be: it cannot be written
   w.Close();
-  // Nor read: the next start takes the defaults.
+  // Nor read: the next start says so once and takes the defaults, and closing writes nothing.
   w.Reopen();
   QCOMPARE(w.Form1->pos(), QPoint(216, 115));
   w.Close();
   QCOMPARE(w.Dialogs.Errors.size(), std::size_t{2});
   QCOMPARE(w.Dialogs.Errors[0].Title, QStringLiteral("Korvel"));
-  QCOMPARE(w.Dialogs.Errors[0].Text, QStringLiteral("%1 に書き込めません.").arg(ini));
+  QCOMPARE(w.Dialogs.Errors[0].Text, QStringLiteral("%1 に書き込めません。").arg(ini));
+  QVERIFY2(w.Dialogs.Errors[1].Text.startsWith(QStringLiteral("設定ファイルを読み込めません。")),
+           qPrintable(w.Dialogs.Errors[1].Text));
+  QVERIFY(w.Dialogs.Errors[1].Text.contains(u'\n' + ini + u'\n'));
 }
 
 QTEST_MAIN(SettingsTest)

@@ -126,14 +126,16 @@ void StartupTest::cardThatCannotBeOpenedAtStartIsReported() {
   w.Form1->OpenFile(missing);
   QCOMPARE(w.Dialogs.Errors.size(), std::size_t{1});
   QCOMPARE(w.Dialogs.Errors[0].Title, QStringLiteral("Korvel"));
-  QVERIFY2(w.Errors().startsWith(QStringLiteral("Cannot open file \"%1\"").arg(missing)),
-           qPrintable(w.Errors()));
+  QVERIFY2(w.Errors().startsWith(QStringLiteral("カード画像を読み込めません。")), qPrintable(w.Errors()));
+  QVERIFY(w.Errors().contains(QStringLiteral("\n%1\n詳細: Cannot open file \"%1\"").arg(missing)));
   QVERIFY(!w.Action(QStringLiteral("Save"))->isEnabled());
-  // A picture that is no card is refused on the information line, as after Open.
+  // A picture that is no card is refused in an error box, as after Open.
   const QString small = w.Write(QStringLiteral("small.bmp"), CardBmp(8, 74, 93));
+  const QString info = w.Info();
   w.Form1->OpenFile(small);
-  QCOMPARE(w.Info(), QStringLiteral("画像がカードサイズではありません"));
-  QCOMPARE(w.Dialogs.Errors.size(), std::size_t{1});
+  QCOMPARE(w.Info(), info);
+  QCOMPARE(w.Dialogs.Errors.size(), std::size_t{2});
+  QCOMPARE(w.Dialogs.Errors[1].Text, QStringLiteral("画像の大きさが 74 x 93 です。カードは 74 x 94 です。\n") + small);
 }
 
 // Qt's own texts come from its Japanese translations: the overwrite question's buttons (see the

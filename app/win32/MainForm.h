@@ -66,10 +66,9 @@ private:
   // The price box.
   static LRESULT CALLBACK PriceBoxProc(HWND Box, UINT Message, WPARAM WParam, LPARAM LParam,
                                        UINT_PTR Id, DWORD_PTR Data);
-  int PriceValue() const;
-  void SetPrice(int Value);
+  std::string PriceText() const;
+  void SetPriceText(const std::string& Text);
   void StepPrice(int Steps);
-  bool PriceCharAccepted(wchar_t& Char) const;
   void PastePrice();
 
   // The window's place as the settings file keeps it.

@@ -2,7 +2,9 @@
 // menus and controls, the images of the menus, the price box, drops, and closing.
 #include "compose/CardSize.h"
 #include "platform/Errors.h"
+#include "platform/SystemPaths.h"
 #include "window/ErrorText.h"
+#include "window/PriceBox.h"
 // After the library's headers (see NativeControls.h).
 #include "app/win32/MainForm.h"
 #include "app/win32/WindowIds.h"
@@ -185,12 +187,9 @@ void TForm1::Command(int Id) {
     case kCmdCopy: Run([&] { FModel.CopyExecute(FClipboard); }); break;
     case kCmdPaste: Run([&] { FModel.PasteExecute(FClipboard); }); break;
     case kCmdDraw: {
-      const TTagKind kind = Checked(RadioButton1) ? TTagKind::Price : TTagKind::SoldOut;
-      const TColorMode mode = Checked(RadioButton4)   ? TColorMode::Palette
-                              : Checked(RadioButton5) ? TColorMode::Picked
-                                                      : TColorMode::Used;
-      const int price = PriceValue();
-      Run([&] { FModel.DrawExecute(kind, mode, price); });
+      const TDrawControls controls{PriceText(), Checked(RadioButton2) ? 1 : 0,
+                                   Checked(RadioButton4) ? 1 : Checked(RadioButton5) ? 2 : 0};
+      Run([&] { FModel.DrawExecute(controls); });
       break;
     }
     case kCmdUndo: Run([&] { FModel.UndoExecute(); }); break;
@@ -323,39 +322,31 @@ LRESULT CALLBACK TForm1::PriceBoxProc(HWND Box, UINT Message, WPARAM WParam, LPA
   auto* form = reinterpret_cast<TForm1*>(Data);
   switch (Message) {
     case WM_CHAR: {
-      wchar_t c = static_cast<wchar_t>(WParam);
-      if (c >= 0x20 && !form->PriceCharAccepted(c)) {
+      const auto c = static_cast<wchar_t>(WParam);
+      if (c < 0x20) break;  // Backspace and the control keys edit as usual
+      const auto kept = PriceBoxInput(Utf8FromWide(std::wstring(1, c)));
+      const std::wstring wide = kept ? WideFromUtf8(*kept) : std::wstring();
+      if (wide.size() != 1) {
         ::MessageBeep(MB_OK);
         return 0;
       }
-      return ::DefSubclassProc(Box, Message, c, LParam);
+      return ::DefSubclassProc(Box, Message, wide[0], LParam);
     }
     case WM_PASTE:
       form->PastePrice();
       return 0;
     case WM_LBUTTONDBLCLK:
       // PriceClear.
-      form->SetPrice(0);
+      form->SetPriceText("0");
       return 0;
     case WM_KILLFOCUS:
-      if (const int value = form->PriceValue(); value != std::clamp(value, 0, kMaxPrice))
-        form->SetPrice(value);
+      if (const auto pulled = PriceTextOnLeaving(form->PriceText())) form->SetPriceText(*pulled);
       break;
     case WM_NCDESTROY:
       ::RemoveWindowSubclass(Box, PriceBoxProc, 1);
       break;
   }
   return ::DefSubclassProc(Box, Message, WParam, LParam);
-}
-
-bool TForm1::PriceCharAccepted(wchar_t& Char) const {
-  // A Japanese input method types full-width digits: they become the digits they stand for, so
-  // the box holds a number that Draw reads. Other scripts' digits are refused.
-  if (Char >= 0xFF10 && Char <= 0xFF19) Char = static_cast<wchar_t>(L'0' + (Char - 0xFF10));
-  if ((Char >= L'0' && Char <= L'9') || Char == L'+' || Char == L'-') return true;
-  wchar_t separator[8] = L".";
-  ::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
-  return Char == separator[0];
 }
 
 void TForm1::PastePrice() {
@@ -368,38 +359,27 @@ void TForm1::PastePrice() {
     }
   }
   ::CloseClipboard();
-  for (wchar_t& c : text) {
-    if (!PriceCharAccepted(c)) {
-      ::MessageBeep(MB_OK);
-      return;
-    }
+  // Taken whole or not at all.
+  const auto kept = PriceBoxInput(Utf8FromWide(text));
+  if (!kept) {
+    ::MessageBeep(MB_OK);
+    return;
   }
-  ::SendMessageW(SpinEdit1, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+  ::SendMessageW(SpinEdit1, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(WideFromUtf8(*kept).c_str()));
 }
 
-int TForm1::PriceValue() const {
-  // The integer written in the box, a leading sign included; the minimum when it is none.
-  wchar_t text[16] = {};
-  ::GetWindowTextW(SpinEdit1, text, 16);
-  const wchar_t* c = text;
-  const bool negative = *c == L'-';
-  if (*c == L'-' || *c == L'+') ++c;
-  if (!*c) return 0;
-  long value = 0;
-  for (; *c; ++c) {
-    if (*c < L'0' || *c > L'9' || value > 100000000) return 0;
-    value = value * 10 + (*c - L'0');
-  }
-  return static_cast<int>(negative ? -value : value);
+std::string TForm1::PriceText() const {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(SpinEdit1)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(SpinEdit1, text.data(), static_cast<int>(text.size()))));
+  return Utf8FromWide(text);
 }
 
-void TForm1::SetPrice(int Value) {
-  ::SetWindowTextW(SpinEdit1, std::to_wstring(std::clamp(Value, 0, kMaxPrice)).c_str());
+void TForm1::SetPriceText(const std::string& Text) {
+  ::SetWindowTextW(SpinEdit1, WideFromUtf8(Text).c_str());
 }
 
 void TForm1::StepPrice(int Steps) {
-  const long long next = static_cast<long long>(PriceValue()) + static_cast<long long>(Steps) * kPriceStep;
-  SetPrice(static_cast<int>(std::clamp<long long>(next, 0, kMaxPrice)));
+  SetPriceText(SteppedPriceText(PriceText(), Steps));
   ::SendMessageW(SpinEdit1, EM_SETSEL, 0, -1);
 }
 
