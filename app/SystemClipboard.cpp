@@ -6,11 +6,9 @@
 #include <cstring>
 #include <limits>
 
-#include "VxDIB/VxDIB.h"
-#include "formats/Picture.h"
+#include "formats/ClipboardPng.h"
 #include "platform/Memory.h"
 #include "platform/Palette.h"
-#include "platform/Streams.h"
 
 namespace korvel::app {
 
@@ -83,17 +81,6 @@ QByteArray GlobalBlockBytes(THandle block) {
   QByteArray bytes(static_cast<const char*>(data), static_cast<qsizetype>(size));
   GlobalUnlock(block);
   return bytes;
-}
-
-// The CF_DIB block of PNG file bytes, made by the same reader that opens PNG files.
-THandle DIBBlockFromPng(const QByteArray& png) {
-  TMemoryStream stream(std::vector<std::uint8_t>(png.begin(), png.end()));
-  TVxDIB dib;
-  LoadPicture(dib, stream, kClipboardPngName);
-  std::uint16_t format = 0;
-  THandle block = 0, palette = 0;
-  dib.SaveToClipboardFormat(format, block, palette);
-  return block;
 }
 
 }  // namespace
@@ -196,7 +183,11 @@ THandle NewDIBBlock(const QMimeData& mime) {
   const QString bmp = QString::fromLatin1(kBmpMimeType), png = QString::fromLatin1(kPngMimeType);
   if (mime.hasFormat(bmp))
     if (const auto block = DIBBlockFromBmpFile(mime.data(bmp))) return NewGlobalBlock(*block);
-  if (mime.hasFormat(png)) return DIBBlockFromPng(mime.data(png));
+  if (mime.hasFormat(png)) {
+    const QByteArray bytes = mime.data(png);
+    return DIBBlockFromPng(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                     static_cast<std::size_t>(bytes.size())));
+  }
   if (mime.hasImage())
     if (const auto block = DIBBlockFromImage(qvariant_cast<QImage>(mime.imageData())))
       return NewGlobalBlock(*block);

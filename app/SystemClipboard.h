@@ -18,8 +18,6 @@ namespace korvel::app {
 
 inline constexpr const char* kBmpMimeType = "image/bmp";
 inline constexpr const char* kPngMimeType = "image/png";
-// The clipboard's PNG bytes as errors name them.
-inline constexpr const char* kClipboardPngName = "クリップボードのPNG画像";
 
 class SystemClipboard : public korvel::TClipboard {
 public:

@@ -18,6 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # One .exe with no DLLs beside it: the C++ runtime, libgcc and winpthreads are linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# find_package(ZLIB) would take the import library of zlib1.dll; -static cannot undo a full path.
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # CTest (and gtest_discover_tests) start every .exe through this wrapper around Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)

@@ -1,9 +1,9 @@
 // korvel.exe: the native window program. Answers --help and --version on the console it was
-// started from, makes the main window over the system clipboard, opens the card named on the
+// started from, makes the main window over the system clipboard (PNG pictures included), opens the card named on the
 // command line, and runs until the main window closes.
 #include "VxDIB/VxLibrary.h"
+#include "app/win32/PictureClipboard.h"
 #include "platform/Console.h"
-#include "platform/SystemClipboard.h"
 #include "platform/SystemPaths.h"
 #include "window/ErrorText.h"
 #include "window/StartArguments.h"
@@ -78,7 +78,7 @@ int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR, int Show) {
   korvel::InitializeVxDIB();
   int status = 0;
   {
-    korvel::TSystemClipboard clipboard;
+    korvel::win32::TPictureClipboard clipboard;
     korvel::SetClipboard(&clipboard);
     try {
       korvel::win32::TForm1 form1(Instance, ProgramPath(), clipboard);

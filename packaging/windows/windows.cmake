@@ -18,3 +18,10 @@ target_sources(korvel-cli PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/korvel-cli.rc)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/korvel-cli.rc TARGET_DIRECTORY korvel-cli
   PROPERTIES OBJECT_DEPENDS ${KORVEL_ICO})
 add_dependencies(korvel-cli korvel_ico)
+
+# The installation the Windows installer (make-installer) packs: the programs in bin\, and the
+# default pictures and sample cards in share\korvel\ (data/), where installed programs find them.
+install(TARGETS korvel-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(KORVEL_APP)
+  install(TARGETS korvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()

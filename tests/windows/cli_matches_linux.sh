@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # korvel-cli.exe under Wine against the Linux korvel-cli: the same files, byte for byte, and the
-# same messages and exit statuses, for info, convert and stamp on the sample cards, with every
-# file in a folder of Japanese name.
-#   cli_matches_linux.sh WINE_RUN WINDOWS_CLI LINUX_CLI SAMPLES_DIR
+# same messages and exit statuses, for info, convert and stamp on the sample cards as BMP, PNG and
+# GIF, and info and convert on every PNG and GIF of the fuzz corpora (odd depths, interlacing,
+# transparency, animations, broken files), with every file in a folder of Japanese name.
+#   cli_matches_linux.sh WINE_RUN WINDOWS_CLI LINUX_CLI SAMPLES_DIR FUZZ_CORPUS_DIR
 # Paths are given relative to the work folder, which Wine maps to the same folder: the Windows
 # program is handed them with '\', and its messages are compared with '\' read as '/'.
 set -uo pipefail
-wine_run=$1 win_cli=$2 linux_cli=$3 samples=$4
+wine_run=$1 win_cli=$2 linux_cli=$3 samples=$4 corpus=$5
+here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -15,12 +17,23 @@ mkdir -p カード/win カード/linux
 for f in "$samples"/*.bmp; do cp "$f" "カード/$(basename "$f" .bmp)値札.bmp"; done
 cp "$(dirname "$samples")/tag00.bmp" カード/タグ.bmp
 cp "$(dirname "$samples")/font00.bmp" カード/字.bmp  # not of a card's size
+# The cards as PNG (written by the Linux program) and as GIF (made from its description of them).
+for card in card4 card8 card24; do
+  "$linux_cli" convert "$samples/$card.bmp" -o "カード/${card}値札.png" >/dev/null || exit 1
+done
+for card in card4 card8; do
+  "$linux_cli" info "$samples/$card.bmp" --palette --pixels | "$here/gif-from-info" "カード/${card}値札.gif" ||
+    exit 1
+done
+mkdir -p カード/試験
+cp "$corpus"/png/* "$corpus"/gif/* カード/試験/
 
-failures=0
+failures=0 runs=0
 # run NAME ARGS...: ARGS with @ standing for the side's output folder (win or linux).
 run() {
   local name=$1
   shift
+  runs=$((runs + 1))
   local linux_args=() win_args=() a
   for a in "$@"; do
     linux_args+=("${a//@/linux}")
@@ -53,6 +66,23 @@ for card in "${cards[@]}"; do
   run "stamp $base price" stamp "$card" -o "カード/@/$base-price.bmp" --price 1980
   run "stamp $base sold out" stamp "$card" -o "カード/@/$base-so.bmp" --sold-out --colors palette
 done
+# PNG and GIF cards: read as the same DIB, stamped, and written back as PNG or BMP by the name.
+picture_cards=(カード/card4値札.png カード/card8値札.png カード/card24値札.png カード/card4値札.gif
+  カード/card8値札.gif)
+for card in "${picture_cards[@]}"; do
+  base=$(basename "$card" | tr . -)
+  run "info $base" info "$card" --palette --pixels
+  run "convert $base to PNG" convert "$card" -o "カード/@/$base-8bit.png" --format 8bit
+  run "convert $base halftone" convert "$card" -o "カード/@/$base-halftone.bmp" --format halftone
+  run "stamp $base as PNG" stamp "$card" -o "カード/@/$base-price.png" --price 1980
+  run "stamp $base as BMP" stamp "$card" -o "カード/@/$base-so.bmp" --sold-out --colors palette
+done
+run "stamp PNG and GIF into a folder" stamp "${picture_cards[@]}" --out-dir "カード/@/絵" --price 50
+for file in カード/試験/*; do
+  base=$(basename "$file")
+  run "info $base" info "$file" --palette --pixels
+  run "convert $base" convert "$file" -o "カード/@/$base.png"
+done
 run "stamp into a folder" stamp "${cards[@]}" --out-dir "カード/@/出力" --price 5
 run "stamp with the masks given" stamp "${cards[1]}" -o "カード/@/masks.bmp" --price 7 \
   --tag カード/タグ.bmp --high 1 --low 2
@@ -80,5 +110,5 @@ done
 [[ $(cd カード/linux && find . -type f | sort) == $(cd カード/win && find . -type f | sort) ]] ||
   { echo "FAIL: the two programs wrote different files"; failures=$((failures + 1)); }
 
-echo "$failures failures"
+echo "$runs runs compared, $failures failures"
 ((failures == 0))

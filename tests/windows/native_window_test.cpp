@@ -1,6 +1,7 @@
 // The native main window driven in this process through its messages: its state at start, the
-// commands and which of them may run, the price box, the hints, the command keys, dropped files
-// and the settings file it reads and writes. Needs a display (run-on-display gives it one).
+// commands and which of them may run, the price box, the hints, the command keys, dropped files,
+// PNG and GIF cards, a PNG pasted from the system clipboard, and the settings file it reads and
+// writes. Needs a display (run-on-display gives it one).
 //
 // Every test runs with a watch on the process's dialog boxes: a message box or a file dialog
 // that comes up is closed at once and its text kept, and a test fails when one came up that it
@@ -26,13 +27,17 @@
 
 #include "VxDIB/VxLibrary.h"
 #include "compose/CardComposer.h"
+#include "formats/Picture.h"
 #include "platform/Clipboard.h"
 #include "platform/Memory.h"
+#include "tests/BmpBuilder.h"
+#include "tests/PictureBuilders.h"
 #include "window/CardClipboard.h"
 #include "window/MainWindowModel.h"
 #include "window/PaletteChoice.h"
 // After the library's headers (see NativeControls.h).
 #include "app/win32/MainForm.h"
+#include "app/win32/PictureClipboard.h"
 #include "app/win32/WindowIds.h"
 
 #include <commctrl.h>
@@ -224,9 +229,11 @@ protected:
   }
 
   // Makes the window over the folder's settings; shows it when a test needs the focus or the
-  // screen. (Wine without a window manager waits 2 s for every shown window to go.)
-  void Start(bool Show = false) {
-    FForm = std::make_unique<TForm1>(::GetModuleHandleW(nullptr), PathOf("korvel.exe"), FClipboard);
+  // screen. (Wine without a window manager waits 2 s for every shown window to go.) The window
+  // copies and pastes through Clipboard, else through the test's own.
+  void Start(bool Show = false, korvel::TClipboard* Clipboard = nullptr) {
+    FForm = std::make_unique<TForm1>(::GetModuleHandleW(nullptr), PathOf("korvel.exe"),
+                                     Clipboard ? *Clipboard : FClipboard);
     if (Show) {
       ::ShowWindow(Window(), SW_SHOWNORMAL);
       ::UpdateWindow(Window());
@@ -311,6 +318,26 @@ protected:
     keys[VK_CONTROL] = before;
     ::SetKeyboardState(keys);
     return taken;
+  }
+
+  // The block Copy puts on the clipboard for the picture in the folder's file Name.
+  std::vector<std::uint8_t> CopyOf(const char* Name) {
+    korvel::TVxDIB picture;
+    picture.LoadFromFile(PathOf(Name));
+    korvel::InProcessClipboard clipboard;
+    korvel::CopyToClipboard(clipboard, picture);
+    return DibOn(clipboard);
+  }
+
+  // The folder's BMP card Name (".bmp") also as NAME.png, written by the PNG writer, and as
+  // NAME.gif, made sample by sample.
+  void AddPngAndGifTwins(const std::string& Name) {
+    korvel::TVxDIB card;
+    card.LoadFromFile(PathOf((Name + ".bmp").c_str()));
+    korvel::SavePicture(card, PathOf((Name + ".png").c_str()));
+    const korvel::test::PictureBytes gif = korvel::test::BuildGif(korvel::test::GifSpecOf(card));
+    std::ofstream(FFolder / (Name + ".gif"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(gif.data()), static_cast<std::streamsize>(gif.size()));
   }
 
   // The block Copy puts on the clipboard for the card drawn as Draw would draw it.
@@ -774,6 +801,76 @@ TEST_F(NativeWindowTest, DroppedFiles) {
     ::SendMessageW(Window(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(c.Files)), 0);
     EXPECT_EQ(Text(kIdInformation), c.Information);
     EXPECT_EQ(EnabledCommands(Window()), c.Commands);
+  }
+}
+
+TEST_F(NativeWindowTest, PngAndGifCardsOpenAndDropAsTheirBmpTwins) {
+  AddPngAndGifTwins("card8");
+  AddPngAndGifTwins("card4");
+  const struct {
+    const char* Card;
+    bool Drop;
+    const char* Twin;
+  } cases[] = {
+      {"card8.png", false, "card8.bmp"}, {"card4.gif", false, "card4.bmp"},
+      {"card4.png", true, "card4.bmp"},  {"card8.gif", true, "card8.bmp"},
+  };
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Card);
+    if (c.Drop)
+      ::SendMessageW(Window(), WM_DROPFILES,
+                     reinterpret_cast<WPARAM>(DropOf({(FFolder / c.Card).wstring()})), 0);
+    else
+      FForm->OpenFile(PathOf(c.Card));
+    EXPECT_EQ(Text(kIdInformation), PathOf(c.Card));
+    EXPECT_EQ(EnabledCommands(Window()), "Open Save Copy Paste Draw");
+    Command(kCmdCopy);
+    EXPECT_EQ(DibOn(FClipboard), CopyOf(c.Twin));
+  }
+}
+
+// Puts Items on the system clipboard in place of what was there: global blocks by format.
+void PutOnSystemClipboard(const std::vector<std::pair<UINT, std::vector<std::uint8_t>>>& Items) {
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  ::EmptyClipboard();
+  for (const auto& [format, bytes] : Items) {
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::copy(bytes.begin(), bytes.end(), static_cast<std::uint8_t*>(::GlobalLock(block)));
+    ::GlobalUnlock(block);
+    EXPECT_TRUE(::SetClipboardData(format, block));
+  }
+  ::CloseClipboard();
+}
+
+TEST_F(NativeWindowTest, PasteTakesAPngFromTheSystemClipboardBeforeItsBitmap) {
+  AddPngAndGifTwins("card4");
+  const UINT png = ::RegisterClipboardFormatW(L"PNG");
+  const std::vector<std::uint8_t> card4Png = korvel::test::ReadFile(PathOf("card4.png"));
+  const std::vector<std::uint8_t> cutPng(card4Png.begin(), card4Png.begin() + 60);
+  const std::vector<std::uint8_t> card8 = CopyOf("card8.bmp"), card4 = CopyOf("card4.bmp");
+  const struct {
+    const char* What;
+    std::vector<std::pair<UINT, std::vector<std::uint8_t>>> Items;
+    std::vector<std::uint8_t> Pasted;  // what Copy gives afterwards
+    const char* Box;                   // the error box, if any
+  } cases[] = {
+      {"a bitmap", {{CF_DIB, card8}}, card8, nullptr},
+      {"a PNG alone: palette and indices kept", {{png, card4Png}}, card4, nullptr},
+      {"a PNG and its bitmap", {{CF_DIB, card8}, {png, card4Png}}, card4, nullptr},
+      {"a cut-off PNG: the card stays", {{CF_DIB, card8}, {png, cutPng}}, card4,
+       "Korvel: Cannot read PNG file \"クリップボードのPNG画像\": the file ends early."},
+  };
+  korvel::win32::TPictureClipboard clipboard;
+  Start(false, &clipboard);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    PutOnSystemClipboard(c.Items);
+    Command(kCmdPaste);
+    const std::vector<std::string> boxes = FDialogs.Take();
+    EXPECT_EQ(boxes, c.Box ? std::vector<std::string>{c.Box} : std::vector<std::string>{});
+    Command(kCmdCopy);
+    EXPECT_EQ(DibOn(clipboard), c.Pasted);
   }
 }
 

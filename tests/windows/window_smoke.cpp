@@ -1,7 +1,8 @@
 // Drives korvel.exe through its window as a user would, and checks what it writes:
-//   window_smoke FOLDER CARD OUT [--price N] [--hold FILE]
+//   window_smoke FOLDER CARD OUT [--price N] [--hold FILE] [--settings FILE]
 // FOLDER holds korvel.exe, korvel-cli.exe and the tag, font and sold-out pictures (the window
-// writes korvel.ini there). The driver starts korvel.exe, checks its main window (caption,
+// writes korvel.ini there), or is an installation's bin folder (--settings names the settings
+// file the window must write instead, and none may appear in FOLDER). The driver starts korvel.exe, checks its main window (caption,
 // 412 x 384 client area, menu bar), opens CARD through the Open dialog, sets the price, draws,
 // saves to OUT through the Save dialog and closes the window; then korvel-cli.exe stamps the same
 // card with the same price, and both files must be the same byte for byte.
@@ -295,7 +296,7 @@ DWORD RunCli(const std::wstring& folder, const std::wstring& arguments) {
 }
 
 struct Options {
-  std::wstring folder, card, out, hold;
+  std::wstring folder, card, out, hold, settings;
   std::wstring price = L"1280";
 };
 
@@ -385,8 +386,12 @@ void Run(const Options& options) {
   DWORD code = 0;
   GetExitCodeProcess(korvel.handle(), &code);
   if (code != 0) Fail("korvel.exe ended with exit code " + std::to_string(code));
-  if (!FileExists(options.folder + L"\\korvel.ini"))
+  if (options.settings.empty() && !FileExists(options.folder + L"\\korvel.ini"))
     Fail("korvel.exe wrote no korvel.ini beside itself");
+  if (!options.settings.empty() && !FileExists(options.settings))
+    Fail("korvel.exe wrote no " + Utf8(options.settings));
+  if (!options.settings.empty() && FileExists(options.folder + L"\\korvel.ini"))
+    Fail("korvel.exe wrote korvel.ini beside itself");
   report("closed");
 
   std::wstring expected = options.out + L".cli.bmp";
@@ -412,8 +417,8 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::wstring> positional;
   for (int i = 1; i < argc; ++i) {
     std::wstring arg = argv[i];
-    if ((arg == L"--price" || arg == L"--hold") && i + 1 < argc) {
-      (arg == L"--price" ? options.price : options.hold) = argv[++i];
+    if ((arg == L"--price" || arg == L"--hold" || arg == L"--settings") && i + 1 < argc) {
+      (arg == L"--price" ? options.price : arg == L"--hold" ? options.hold : options.settings) = argv[++i];
     } else if (arg.starts_with(L"--")) {
       positional.clear();
       break;
@@ -422,7 +427,7 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   if (positional.size() != 3) {
-    Say("usage: window_smoke FOLDER CARD OUT [--price N] [--hold FILE]");
+    Say("usage: window_smoke FOLDER CARD OUT [--price N] [--hold FILE] [--settings FILE]");
     return 2;
   }
   options.folder = positional[0];
