@@ -39,6 +39,41 @@ StartRequest ParseStartArguments(const QStringList& Arguments) {
 
 QString StartUsage() { return QString::fromStdString(korvel::StartUsage()); }
 
+QStringList WithoutToolkitOptions(const QStringList& Arguments) {
+  static const QStringList withValue = {
+      QStringLiteral("platform"),      QStringLiteral("platformpluginpath"),
+      QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+      QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+      QStringLiteral("qwindowtitle"),  QStringLiteral("display"),
+      QStringLiteral("geometry"),      QStringLiteral("style"),
+      QStringLiteral("stylesheet"),    QStringLiteral("session"),
+      QStringLiteral("name"),          QStringLiteral("title"),
+      QStringLiteral("visual"),
+  };
+  static const QStringList alone = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                    QStringLiteral("nograb"), QStringLiteral("dograb"),
+                                    QStringLiteral("sync")};
+  QStringList kept;
+  for (qsizetype i = 0; i < Arguments.size(); ++i) {
+    const QString& a = Arguments[i];
+    if (a == QStringLiteral("--")) {
+      kept += Arguments.mid(i);
+      break;
+    }
+    QString name = a.startsWith(QStringLiteral("--")) ? a.mid(2) : a.startsWith(u'-') ? a.mid(1) : QString();
+    if (const qsizetype eq = name.indexOf(u'='); eq >= 0) {
+      if (withValue.contains(name.left(eq))) continue;  // -style=fusion
+    } else if (withValue.contains(name)) {
+      ++i;  // and its value
+      continue;
+    } else if (alone.contains(name)) {
+      continue;
+    }
+    kept << a;
+  }
+  return kept;
+}
+
 QString VersionLine() { return QString::fromStdString(korvel::VersionLine()); }
 
 bool InstallJapaneseTranslations() {

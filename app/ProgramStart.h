@@ -23,6 +23,10 @@ StartRequest ParseStartArguments(const QStringList& Arguments);
 
 // The usage text, ending with a newline.
 QString StartUsage();
+// The arguments without the options Qt takes itself (-platform NAME, -style NAME, -reverse, ...,
+// with one dash or two), so that the program's own can be judged before Qt starts: Qt ends a
+// program it cannot give a display before looking at the arguments.
+QStringList WithoutToolkitOptions(const QStringList& Arguments);
 
 // The version line printed by --version: "korvel 1.0".
 QString VersionLine();

@@ -28,8 +28,15 @@ QStringList RawArguments(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
   using korvel::app::StartRequest;
-  // Help and version are answered before the application exists, so they need no display.
-  const StartRequest asked = korvel::app::ParseStartArguments(RawArguments(argc, argv));
+  // The arguments are judged before the application exists: help, version and a wrong command
+  // line need no display.
+  const StartRequest asked =
+      korvel::app::ParseStartArguments(korvel::app::WithoutToolkitOptions(RawArguments(argc, argv)));
+  if (asked.What == StartRequest::Action::Wrong) {
+    std::fprintf(stderr, "korvel: %s\n%s", qPrintable(asked.Error),
+                 qPrintable(korvel::app::StartUsage()));
+    return 2;
+  }
   if (asked.What == StartRequest::Action::Help) {
     std::fputs(qPrintable(korvel::app::StartUsage()), stdout);
     return 0;

@@ -75,7 +75,7 @@ std::string LongHint(const std::string& Hint);
 // The controls' texts and hints.
 inline constexpr const char* kNoPictureText = "画像がありません";
 inline constexpr const char* kCardGroupCaption = "カード画像";
-inline constexpr const char* kFormatLabel = "BMP形式：";
+inline constexpr const char* kFormatLabel = "画像形式：";
 inline constexpr const char* kPriceGroupCaption = "金額の設定";
 inline constexpr const char* kPriceTagCaption = "値札を描画";
 inline constexpr const char* kSoldOutTagCaption = "完売札を描画";
@@ -133,26 +133,29 @@ inline constexpr TPlace kStatusBarPlace{0, 365, 412, 19};
 // The palette window: sixteen panels in two rows of eight, and Cancel.
 inline constexpr const char* kPaletteWindowCaption = "パレットウィンドウ";
 inline constexpr const char* kPaletteCancelCaption = "キャンセル";
-inline constexpr int kPaletteClientWidth = 165;
+// Wide enough for the caption in a fixed dialog frame; the panels and Cancel (165 wide with their
+// margins) stand in the middle.
+inline constexpr int kPaletteClientWidth = 229;
 inline constexpr int kPaletteClientHeight = 70;
+inline constexpr int kPaletteLeft = (kPaletteClientWidth - 165) / 2 + 5;
 // Panel k (1..16).
 inline constexpr TPlace PalettePanelPlace(int K) {
-  return {5 + 20 * ((K - 1) % 8), 5 + 20 * ((K - 1) / 8), 16, 16};
+  return {kPaletteLeft + 20 * ((K - 1) % 8), 5 + 20 * ((K - 1) / 8), 16, 16};
 }
-inline constexpr TPlace kPaletteCancelPlace{5, 45, 156, 21};
+inline constexpr TPlace kPaletteCancelPlace{kPaletteLeft, 45, 156, 21};
 
 // The help commands' windows.
 inline constexpr const char* kReadMeTitle = "Korvel の使い方";
 inline constexpr const char* kReadMeText =
-    "1. 「開く」(Ctrl+O)、BMPファイルのドロップ、または「貼り付け」(Ctrl+V)で"
+    "1. 「開く」(Ctrl+O)、画像ファイル(BMP・PNG・GIF)のドロップ、または「貼り付け」(Ctrl+V)で"
     "74×94ドットのカード画像を読み込みます。\n"
     "2. 「金額の設定」で値札か完売札かを選び、金額(0-99999)を入力します。\n"
     "3. 「色の設定」で描画に使う色を選びます。16色の画像では右端の色見本を"
     "クリックしてパレットから色を選べます。\n"
-    "4. 「描画」(Ctrl+D)で札を描き込みます。「元に戻す」(Ctrl+Z)で元の画像を"
-    "表示します。\n"
-    "5. 「保存」(Ctrl+S)でBMPファイルに保存するか、「コピー」(Ctrl+C)で"
-    "クリップボードに送ります。\n"
+    "4. 「描画」(Ctrl+D)で札を描き込みます。「元に戻す」(Ctrl+Z)で札を取り消し、"
+    "元の画像に戻します。\n"
+    "5. 「保存」(Ctrl+S)でBMPファイル(名前が .png ならPNGファイル)に保存するか、"
+    "「コピー」(Ctrl+C)でクリップボードに送ります。\n"
     "値札・フォント・完売札の画像は「画像ファイルの指定」の「...」ボタンで"
     "変更できます。";
 inline constexpr const char* kVersionTitle = "バージョン情報";

@@ -69,7 +69,7 @@ void MainWindowTest::controlsSitAtTheirPlaces_data() {
   QTest::newRow("GroupBox4") << "GroupBox4" << QRect(10, 47, 101, 169) << "カード画像";
   QTest::newRow("OpenImage") << "OpenImage" << QRect(13, 21, 74, 94) << "";
   QTest::newRow("Bevel1") << "Bevel1" << QRect(11, 19, 78, 98) << "";
-  QTest::newRow("Label4") << "Label4" << QRect(10, 125, -1, -1) << "BMP形式：";
+  QTest::newRow("Label4") << "Label4" << QRect(10, 125, -1, -1) << "画像形式：";
   QTest::newRow("StaticText5") << "StaticText5" << QRect(10, 140, 81, 16) << "";
   QTest::newRow("GroupBox1") << "GroupBox1" << QRect(125, 47, 276, 69) << "金額の設定";
   QTest::newRow("RadioButton1") << "RadioButton1" << QRect(10, 20, -1, -1) << "値札を描画";

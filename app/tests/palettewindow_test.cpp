@@ -23,19 +23,20 @@ private slots:
 void PaletteWindowTest::layoutHasSixteenPanelsAndCancel() {
   TForm2 form2;
   QCOMPARE(form2.windowTitle(), QStringLiteral("パレットウィンドウ"));
-  QCOMPARE(form2.size(), QSize(165, 70));
+  // Wide enough for its caption; the panels and Cancel stand in the middle.
+  QCOMPARE(form2.size(), QSize(229, 70));
   QCOMPARE(form2.minimumSize(), form2.maximumSize());
   QVERIFY(!form2.isVisible());
   for (int k = 1; k <= 16; ++k) {
     auto* panel = form2.findChild<ColorPanel*>(QStringLiteral("Panel%1").arg(k));
     QVERIFY(panel);
-    const int left = 5 + 20 * ((k - 1) % 8);
+    const int left = 37 + 20 * ((k - 1) % 8);
     const int top = k <= 8 ? 5 : 25;
     QCOMPARE(panel->geometry(), QRect(left, top, 16, 16));
     QCOMPARE(panel->Color(), form2.palette().color(QPalette::Button));  // the face colour
   }
   auto* cancel = form2.findChild<QPushButton*>(QStringLiteral("Button1"));
-  QCOMPARE(cancel->geometry(), QRect(5, 45, 156, 21));
+  QCOMPARE(cancel->geometry(), QRect(37, 45, 156, 21));
   QCOMPARE(cancel->text(), QStringLiteral("キャンセル"));
 }
 

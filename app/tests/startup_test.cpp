@@ -97,11 +97,18 @@ void StartupTest::helpAndVersionNeedNoDisplay() {
 }
 
 void StartupTest::wrongArgumentsAreUsageErrors() {
-  const ProgramRun run = RunProgram({QStringLiteral("--frame")}, QStringLiteral("offscreen"));
-  QCOMPARE(run.Status, 2);
-  QCOMPARE(run.Out, QString());
-  QVERIFY2(run.Err.contains(QStringLiteral("korvel: unknown option --frame\n") + StartUsage()),
-           qPrintable(run.Err));
+  // Judged before Qt starts: with no display ("xcb" here has none) as with one.
+  for (const QString& platform : {QStringLiteral("offscreen"), QStringLiteral("xcb")}) {
+    const ProgramRun run = RunProgram({QStringLiteral("--frame")}, platform);
+    QCOMPARE(run.Status, 2);
+    QCOMPARE(run.Out, QString());
+    QVERIFY2(run.Err.contains(QStringLiteral("korvel: unknown option --frame\n") + StartUsage()),
+             qPrintable(run.Err));
+  }
+  // Qt's own options are Qt's, with their values.
+  QCOMPARE(WithoutToolkitOptions({"-platform", "xcb", "--style=fusion", "-reverse", "a.bmp",
+                                  "--frame", "--", "-style"}),
+           (QStringList{"a.bmp", "--frame", "--", "-style"}));
 }
 
 void StartupTest::cardNamedAtStartOpensAsOpenWould() {
