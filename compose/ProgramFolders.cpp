@@ -41,7 +41,9 @@ TSettingsFiles FindSettingsFiles(const std::string& PortableFile) {
   const std::string userFile = UserSettingsFolder() + kSettingsFileName;
   std::error_code error;
   TProgramFolderFacts facts;
-  facts.HoldsSettingsFile = PathExists(PortableFile);
+  // A folder by that name holds no settings: it is in the way, and writing says so.
+  facts.HoldsSettingsFile =
+      PathExists(PortableFile) && !fs::is_directory(PathFromUtf8(PortableFile), error);
   facts.SettingsFileWritable = facts.HoldsSettingsFile && CanWriteFile(PortableFile);
   facts.Installed = fs::is_directory(PathFromUtf8(InstalledDataFolder(folder)), error);
   // Only asked when it matters: on Windows the answer costs a file made and removed.

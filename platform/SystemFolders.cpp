@@ -108,8 +108,9 @@ bool CanMakeFilesIn(const std::string& Folder) {
 bool CanWriteFile(const std::string& File) {
   std::wstring target = FinalPathOf(WideFromUtf8(File));
   if (target.empty()) target = WideFromUtf8(File);
-  // Opening for writing without changing anything answers for the read-only attribute and for
-  // the rights alike.
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  // Opening for writing without changing anything answers for the rights.
   const HANDLE file = ::CreateFileW(target.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
