@@ -6,18 +6,12 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <limits>
 
 #include "VxDIB/VxLibrary.h"
 #include "platform/Errors.h"
 #include "platform/Streams.h"
-#include "platform/SystemPaths.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace korvel::cli {
 
@@ -84,22 +78,6 @@ Args TakePixelLimit(const Args& args) {
 
 void ReportError(const std::string& file, const std::string& message) {
   std::cerr << "korvel-cli: " << file << ": " << message << '\n';
-}
-
-std::string ExecutableFolder() {
-#ifdef _WIN32
-  // Long enough for any path Windows gives a program (32767 UTF-16 units).
-  std::wstring exe(32768, L'\0');
-  const DWORD length = ::GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
-  if (length == 0 || length >= exe.size()) return "./";
-  exe.resize(length);
-  return Utf8FromWide(exe.substr(0, exe.find_last_of(L"\\/") + 1));
-#else
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "./";
-  return exe.parent_path().string() + "/";
-#endif
 }
 
 std::string InputName(const std::string& file) {

@@ -1,5 +1,5 @@
 // What every korvel-cli command shares: error reports, usage errors, standard input and output
-// as "-", and the program's folder.
+// as "-". The program's folder is the platform's ExecutableFolder().
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/Picture.h"
+#include "platform/SystemFolders.h"
 
 namespace korvel::cli {
 
@@ -43,9 +44,6 @@ std::optional<std::int64_t> ParsePixelLimit(const std::string& value);
 
 // "korvel-cli: FILE: MESSAGE" on standard error.
 void ReportError(const std::string& file, const std::string& message);
-
-// The folder of the running executable, ending with '/'.
-std::string ExecutableFolder();
 
 // A FILE, IN or CARD of "-" is standard input, an OUT of "-" standard output.
 inline constexpr const char* kStandardStream = "-";

@@ -1,21 +1,9 @@
 #include "compose/ProgramFolders.h"
 
-#ifdef _WIN32
-#include <io.h>
-#include <stdlib.h>
-#else
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
 #include "KorvelConfig.h"
-#include "platform/Errors.h"
+#include "platform/SystemFolders.h"
 #include "platform/SystemPaths.h"
 
 namespace korvel {
@@ -24,67 +12,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Windows takes both '/' and '\\' between names; a folder ending in either needs no other.
-#ifdef _WIN32
-constexpr const char* kSeparators = "/\\";
-#else
-constexpr const char* kSeparators = "/";
-#endif
-
-std::string WithSeparator(std::string Folder) {
-  if (Folder.empty() || !std::strchr(kSeparators, Folder.back())) Folder += '/';
-  return Folder;
-}
-
-// The folder part of Path, without the separator; "." for a bare name.
-std::string FolderOf(const std::string& Path) {
-  const auto separator = Path.find_last_of(kSeparators);
-  if (separator == std::string::npos) return ".";
-  return separator == 0 ? "/" : Path.substr(0, separator);
-}
-
-#ifdef _WIN32
-
-// A variable of the environment as UTF-8, "" when unset.
-std::string Environment(const wchar_t* Name) {
-  const wchar_t* value = ::_wgetenv(Name);
-  return value ? Utf8FromWide(value) : std::string();
-}
-
-bool IsWritableFolder(const std::string& Folder) { return ::_waccess(WideFromUtf8(Folder).c_str(), 2) == 0; }
-
-int MakeFolder(const fs::path& Folder) { return ::_wmkdir(Folder.c_str()) == 0 ? 0 : errno; }
-
-#else
-
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) return user->pw_dir;
-  return "";
-}
-
-bool IsWritableFolder(const std::string& Folder) { return ::access(Folder.c_str(), W_OK) == 0; }
-
-int MakeFolder(const fs::path& Folder) { return ::mkdir(Folder.c_str(), 0700) == 0 ? 0 : errno; }
-
-#endif
-
-// Makes Folder and its missing parents; errno of the first failure, 0 on success.
-int MakeFolders(const fs::path& Folder) {
-  std::error_code ignored;
-  if (Folder.empty() || fs::is_directory(Folder, ignored)) return 0;
-  if (Folder.has_parent_path() && Folder.parent_path() != Folder)
-    if (const int error = MakeFolders(Folder.parent_path())) return error;
-  if (const int error = MakeFolder(Folder); error != 0 && error != EEXIST) return error;
-  return 0;
+TSettingsPlace HomeOfNewFile(const TProgramFolderFacts& Facts) {
+  return Facts.Installed || !Facts.Writable ? TSettingsPlace::UserConfig
+                                            : TSettingsPlace::BesideProgram;
 }
 
 }  // namespace
 
-TSettingsPlace ChooseSettingsPlace(const TProgramFolderFacts& Facts) {
-  if (Facts.HoldsSettingsFile) return TSettingsPlace::BesideProgram;
-  if (Facts.Installed || !Facts.Writable) return TSettingsPlace::UserConfig;
-  return TSettingsPlace::BesideProgram;
+TSettingsPlaces ChooseSettingsPlaces(const TProgramFolderFacts& Facts) {
+  using P = TSettingsPlace;
+  if (!Facts.HoldsSettingsFile) {
+    const P place = HomeOfNewFile(Facts);
+    return {place, place};
+  }
+  if (Facts.SettingsFileWritable) return {P::BesideProgram, P::BesideProgram};
+  return {Facts.UserHoldsSettingsFile ? P::UserConfig : P::BesideProgram, P::UserConfig};
 }
 
 std::string InstalledDataFolder(const std::string& ProgramFolder) {
@@ -92,35 +34,37 @@ std::string InstalledDataFolder(const std::string& ProgramFolder) {
   return WithSeparator(Utf8FromPath((folder / KORVEL_DATA_DIR_FROM_BIN).lexically_normal()));
 }
 
-std::string UserSettingsFolder() {
-#ifdef _WIN32
-  // The user's roaming application data, where Windows programs keep their settings.
-  return WithSeparator(Environment(L"APPDATA")) + "korvel/";
-#else
-  // The base-directory convention ignores a relative XDG_CONFIG_HOME.
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const std::string base = config && config[0] == '/' ? config : HomeFolder() + "/.config";
-  return WithSeparator(base) + "korvel/";
-#endif
+std::string UserSettingsFolder() { return UserConfigFolder() + "korvel/"; }
+
+TSettingsFiles FindSettingsFiles(const std::string& PortableFile) {
+  const std::string folder = FolderOf(PortableFile);
+  const std::string userFile = UserSettingsFolder() + kSettingsFileName;
+  std::error_code error;
+  TProgramFolderFacts facts;
+  // A folder by that name holds no settings: it is in the way, and writing says so.
+  facts.HoldsSettingsFile =
+      PathExists(PortableFile) && !fs::is_directory(PathFromUtf8(PortableFile), error);
+  facts.SettingsFileWritable = facts.HoldsSettingsFile && CanWriteFile(PortableFile);
+  facts.Installed = fs::is_directory(PathFromUtf8(InstalledDataFolder(folder)), error);
+  // Only asked when it matters: on Windows the answer costs a file made and removed.
+  facts.Writable = !facts.HoldsSettingsFile && !facts.Installed && CanMakeFilesIn(folder);
+  facts.UserHoldsSettingsFile = facts.HoldsSettingsFile && PathExists(userFile);
+  const TSettingsPlaces places = ChooseSettingsPlaces(facts);
+  auto file = [&](TSettingsPlace place) {
+    return place == TSettingsPlace::BesideProgram ? PortableFile : userFile;
+  };
+  return {file(places.Read), file(places.Write)};
 }
 
 std::string SettingsFilePath(const std::string& PortableFile) {
-  const std::string folder = FolderOf(PortableFile);
-  std::error_code error;
-  TProgramFolderFacts facts;
-  facts.HoldsSettingsFile = PathExists(PortableFile);
-  facts.Installed =
-      fs::is_directory(PathFromUtf8(InstalledDataFolder(WithSeparator(folder))), error);
-  facts.Writable = IsWritableFolder(folder);
-  return ChooseSettingsPlace(facts) == TSettingsPlace::BesideProgram
-             ? PortableFile
-             : UserSettingsFolder() + kSettingsFileName;
+  return FindSettingsFiles(PortableFile).Read;
 }
 
 void MakeSettingsFolder(const std::string& SettingsFile) {
-  const std::string folder = FolderOf(SettingsFile);
-  if (const int error = MakeFolders(PathFromUtf8(folder)))
-    throw EFCreateError("Cannot create folder \"" + folder + "\". " + std::strerror(error));
+  std::string folder = FolderOf(SettingsFile);
+  // Named without its last separator, as the system names folders in its reasons.
+  if (folder.size() > 1 && IsPathSeparator(folder.back())) folder.pop_back();
+  MakeFolders(folder);
 }
 
 std::string DefaultPicturePath(const std::string& ProgramFolder, const std::string& Name) {

@@ -3,10 +3,10 @@
 #include "formats/Picture.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "formats/PictureCodecs.h"
+#include "platform/AsciiText.h"
 #include "platform/Errors.h"
 #include "platform/Streams.h"
 #include "platform/WholeFile.h"
@@ -74,14 +74,7 @@ TPictureFormat LoadPicture(TVxDIB& Dib, const std::string& FileName) {
   return LoadPicture(Dib, stream, FileName);
 }
 
-bool IsPngFileName(const std::string& FileName) {
-  constexpr char kSuffix[] = ".png";
-  constexpr std::size_t kLength = sizeof kSuffix - 1;
-  if (FileName.size() < kLength) return false;
-  return std::equal(FileName.end() - kLength, FileName.end(), kSuffix, [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == b;
-  });
-}
+bool IsPngFileName(const std::string& FileName) { return EndsWithIgnoringCase(FileName, ".png"); }
 
 std::vector<std::uint8_t> PictureFileBytes(TVxDIB& Dib, const std::string& FileName) {
   if (IsPngFileName(FileName)) return EncodePng(Dib, FileName);

@@ -1,9 +1,8 @@
 #include "platform/Graphics.h"
 
-#include <algorithm>
-#include <cctype>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "platform/Errors.h"
 #include "platform/Streams.h"
 #include "platform/WholeFile.h"
@@ -54,7 +53,7 @@ void TGraphic::Progress(TProgressStage Stage, int PercentDone, bool RedrawNow, c
 namespace {
 
 struct Registration {
-  std::string extension;  // lower case, empty for a clipboard registration
+  std::string extension;  // without its dot, empty for a clipboard registration
   std::string description;
   std::uint16_t clipboardFormat = 0;
   std::string className;
@@ -66,17 +65,15 @@ std::vector<Registration>& Registry() {
   return registry;
 }
 
-std::string Lower(std::string text) {
-  if (!text.empty() && text.front() == '.') text.erase(0, 1);
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
+std::string WithoutDot(const std::string& extension) {
+  return !extension.empty() && extension.front() == '.' ? extension.substr(1) : extension;
 }
 
+// Extensions match without regard to case, as file names do on Windows.
 const Registration* FindExtension(const std::string& extension) {
-  const std::string key = Lower(extension);
+  const std::string key = WithoutDot(extension);
   for (const auto& r : Registry())
-    if (!r.extension.empty() && r.extension == key) return &r;
+    if (!r.extension.empty() && SameIgnoringCase(r.extension, key)) return &r;
   return nullptr;
 }
 
@@ -107,7 +104,7 @@ void TPicture::Assign(TPersistent* Source) {
 
 void TPicture::RegisterFileFormat(const std::string& Extension, const std::string& Description,
                                   const std::string& ClassName, TGraphicFactory Factory) {
-  Registry().push_back({Lower(Extension), Description, 0, ClassName, std::move(Factory)});
+  Registry().push_back({WithoutDot(Extension), Description, 0, ClassName, std::move(Factory)});
 }
 
 void TPicture::RegisterClipboardFormat(std::uint16_t Format, const std::string& ClassName,

@@ -4,7 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "platform/SystemFiles.h"
+#include "platform/SystemPaths.h"
 #include "platform/WholeFile.h"
 
 namespace korvel {
@@ -53,15 +55,6 @@ std::string Trim(const std::string& s) {
   return s.substr(first, last - first + 1);
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The name of a section header line, or nothing when the line is not one.
 std::optional<std::string> SectionName(const std::string& line) {
   const std::string t = Trim(line);
@@ -93,7 +86,7 @@ Place Find(const std::vector<Line>& lines, const std::string& section, const std
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (const auto name = SectionName(lines[i].text)) {
       if (place.section) break;  // the section ended; later repeats of it are not read
-      if (SameText(*name, wantedSection)) {
+      if (SameIgnoringCase(*name, wantedSection)) {
         place.section = i;
         place.sectionEnd = i + 1;
       }
@@ -102,7 +95,7 @@ Place Find(const std::vector<Line>& lines, const std::string& section, const std
     if (!place.section) continue;
     if (!Trim(lines[i].text).empty()) place.sectionEnd = i + 1;
     const auto key = KeyName(lines[i].text);
-    if (key && SameText(*key, wantedKey)) {
+    if (key && SameIgnoringCase(*key, wantedKey)) {
       place.key = i;
       break;
     }
@@ -171,13 +164,16 @@ void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
   WriteValues({{Section, Ident, Value}});
 }
 
-void TIniFile::WriteValues(const std::vector<TIniValue>& Values) {
+void TIniFile::WriteValues(const std::vector<TIniValue>& Values) { WriteValues(Values, FFileName); }
+
+void TIniFile::WriteValues(const std::vector<TIniValue>& Values, const std::string& StartFrom) {
   const std::string failure = "Unable to write to " + FFileName;
   for (const TIniValue& v : Values)
     if (v.Value.find_first_of("\r\n") != std::string::npos) throw EIniFileException(failure);
 
   // A file that is there but cannot be read is never replaced: its lines would be lost.
-  std::optional<std::vector<Line>> read = ReadLines(FFileName);
+  std::optional<std::vector<Line>> read =
+      ReadLines(StartFrom == FFileName || PathExists(FFileName) ? FFileName : StartFrom);
   if (!read) throw EIniFileException(failure);
   std::vector<Line>& lines = *read;
   // New lines follow the file's own style.

@@ -53,6 +53,11 @@ public:
   // Writes every value in one replacement of the file, in order, as WriteString would one by
   // one: all of them are in the file afterwards, or none.
   void WriteValues(const std::vector<TIniValue>& Values);
+  // The same for a file that starts as a copy of the file StartFrom when it is missing (the
+  // settings read from a file that could not be written, now written elsewhere), so that the
+  // lines kept are StartFrom's. A StartFrom that is missing too reads as empty; one that cannot
+  // be read fails the write, as this file would.
+  void WriteValues(const std::vector<TIniValue>& Values, const std::string& StartFrom);
 
   // 0 when the file can be read or is missing (it reads as empty); else the errno of why the file
   // that is there cannot be read.

@@ -21,10 +21,24 @@ bool PathExists(const std::string& Utf8);
 // Whether the name is absolute on this system ("/x", "C:\x", "\\server\share\x").
 bool IsAbsolutePath(const std::string& Utf8);
 
+// Names taken apart, as text: nothing here asks the file system. Names are separated by '/', and
+// on Windows by '\' too, where a drive ("C:") also ends a folder part.
+bool IsPathSeparator(char C);
+// The folder part of Path, up to and including its last separator ("/a/b/" of "/a/b/c.bmp",
+// "C:" of "C:c.bmp" on Windows); "" for a bare name.
+std::string FolderOf(const std::string& Path);
+// The name after the folder part.
+std::string FileNameOf(const std::string& Path);
+// Folder followed by a separator, unless it ends with one already or is "".
+std::string WithSeparator(const std::string& Folder);
+
 #ifdef _WIN32
 // Invalid UTF-8 (or UTF-16) becomes U+FFFD, as the system's own conversion does.
 std::wstring WideFromUtf8(const std::string& Utf8);
 std::string Utf8FromWide(const std::wstring& Wide);
+// The file that Name finally names, its symbolic links followed, as the system spells it
+// ("\\?\C:\..."); "" when that file is missing (a dangling link) or cannot be opened.
+std::wstring FinalPathOf(const std::wstring& Name);
 #endif
 
 }  // namespace korvel

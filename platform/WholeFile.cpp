@@ -23,12 +23,6 @@ using namespace wholefile;
 // The kernel's own limit on symbolic links followed while resolving one path.
 constexpr int kMaxLinkHops = 40;
 
-// The folder part of a path including its final '/', or "" for a bare name.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // The file a path finally names, following symbolic links (a relative link from the folder the
 // link is in). A path that does not exist, like the destination of a dangling link, is returned
 // as it stands: that is where a new file is made.

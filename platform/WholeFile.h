@@ -14,10 +14,19 @@ namespace korvel {
 // Writes FileName with what Write puts into the stream it is handed. Afterwards the file holds
 // all of it, or, after any failure, exactly what it held before (or is still missing).
 //
-// The content goes into a new temporary file in the target's folder, which gets the permission
-// bits of the file it replaces (a new file gets 0666 less the umask), is flushed to the disk and
-// renamed over the target. A target that is a symbolic link stays one: the file it points to is
-// replaced. A target that exists but is neither a regular file nor a folder (a device, a pipe)
+// The content goes into a new temporary file in the target's folder, is flushed to the disk and
+// takes the target's place in one step. What the user set on the file replaced is kept:
+// - On POSIX the new file gets the old one's permission bits before any content goes in (a new
+//   file gets 0666 less the umask). The old file's own mode is not asked, only its folder's: a
+//   file of mode 0444 in a folder the writer may change is replaced, as mv replaces it.
+// - On Windows ReplaceFileW puts it in place, keeping the old file's attributes (hidden, system,
+//   archive, not indexed), access rights, creation time and other streams; when the rights
+//   cannot be carried over, nothing is replaced and the error is raised. A file marked read-only
+//   is not replaced at all: EFCreateError with the reason "Permission denied".
+// A target that is a symbolic link stays one on both systems: the file it finally names is
+// replaced, its temporary made in that file's folder. A link that names nothing makes that file
+// on POSIX; on Windows it is refused with "No such file or directory" rather than turned into a
+// file. A target that exists but is neither a regular file nor a folder (a device, a pipe)
 // cannot be replaced and is written as it stands.
 //
 // Errors name FileName as the caller gave it, followed by the system's reason:

@@ -1,6 +1,7 @@
-// Writing a file whole on Windows: a temporary file beside the target, flushed to the disk and
-// moved over the target with MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH),
-// which replaces it in one step. The errors read as on POSIX (WholeFile.h).
+// Writing a file whole on Windows: a temporary file beside the target, flushed to the disk, then
+// put in the target's place in one step: by ReplaceFileW when the target exists, which keeps what
+// the user set on it (attributes, access rights), else by MoveFileExW. The errors read as on
+// POSIX (WholeFile.h).
 #include "platform/WholeFile.h"
 
 #include <windows.h>
@@ -46,12 +47,6 @@ int ErrnoOf(DWORD error) {
   }
 }
 
-// The folder part of a path including its final separator, or "" for a bare name.
-std::string FolderOf(const std::string& path) {
-  const std::size_t separator = path.find_last_of("/\\:");
-  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-}
-
 int CreateTemporary(const std::string& target, std::string& temporary) {
   const std::string folder = FolderOf(target);
   return CreateTemporaryIn(
@@ -60,18 +55,32 @@ int CreateTemporary(const std::string& target, std::string& temporary) {
       temporary);
 }
 
-// Writes FileName's content into a new temporary file beside it, flushed to the disk, and
-// returns the temporary's name.
-std::string WriteTemporary(const std::string& FileName, const std::function<void(TStream&)>& write) {
+// The file FileName finally names: FileName itself, or for a symbolic link (or any other
+// reparse point) the file the links lead to, which is replaced while the link stays. A link that
+// leads nowhere is refused rather than replaced by a file.
+std::string CheckedTarget(const std::string& FileName) {
   if (FileName.empty()) RaiseCreateError(FileName, ENOENT);
-  const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(FileName).c_str());
-  // A read-only file is not replaced behind its owner's back, as on POSIX a file in a folder
-  // the writer may change but that it may not write is.
+  const std::wstring name = WideFromUtf8(FileName);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return FileName;
+  const std::wstring target = FinalPathOf(name);
+  if (target.empty()) RaiseCreateError(FileName, ENOENT);
+  return Utf8FromWide(target);
+}
+
+// Writes FileName's content into a new temporary file beside target, flushed to the disk, and
+// returns the temporary's name.
+std::string WriteTemporary(const std::string& FileName, const std::string& target,
+                           const std::function<void(TStream&)>& write) {
+  const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(target).c_str());
+  // A read-only file is not replaced behind its owner's back: the attribute says it is not to
+  // change (and ReplaceFileW could not replace it either).
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
     RaiseCreateError(FileName, EACCES);
 
   std::string temporaryName;
-  const int fd = CreateTemporary(FileName, temporaryName);
+  const int fd = CreateTemporary(target, temporaryName);
   if (fd < 0) RaiseCreateError(FileName, errno);
   TemporaryFile temporary(temporaryName);  // declared first, so the stream closes before removal
   TFileStream stream(fd);
@@ -82,11 +91,37 @@ std::string WriteTemporary(const std::string& FileName, const std::function<void
   return temporaryName;
 }
 
-// Moves a written temporary over its target in one step; the temporary is gone either way.
-void RenameInPlace(const std::string& FileName, const std::string& temporaryName) {
+// The attributes a user sets on a file and that a new file can be given before it takes the old
+// one's place (read-only is refused before anything is written).
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Puts a written temporary in place of target in one step; the temporary is gone either way.
+void RenameInPlace(const std::string& FileName, const std::string& temporaryName,
+                   const std::string& target) {
   TemporaryFile temporary(temporaryName);
-  if (!::MoveFileExW(WideFromUtf8(temporaryName).c_str(), WideFromUtf8(FileName).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  const std::wstring from = WideFromUtf8(temporaryName);
+  const std::wstring to = WideFromUtf8(target);
+  const DWORD attributes = ::GetFileAttributesW(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    // ReplaceFileW gives the new content the old file's attributes, access rights, creation
+    // time and other streams; it fails when the rights cannot be carried over, and the old file
+    // stays. The attributes are given beforehand too, for systems that carry over less.
+    const DWORD kept = attributes & kKeptAttributes;
+    ::SetFileAttributesW(from.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
+    if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr)) {
+      temporary.Commit();
+      return;
+    }
+    const DWORD error = ::GetLastError();
+    // Gone meanwhile; or the last step, moving the new content in, failed with that content
+    // still under its temporary name: it is then moved in plainly, below.
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+        error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+      RaiseCreateError(FileName, ErrnoOf(error));
+  }
+  // A new file; a folder in the way makes the move fail with the system's reason.
+  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     RaiseCreateError(FileName, ErrnoOf(::GetLastError()));
   temporary.Commit();
 }
@@ -94,7 +129,8 @@ void RenameInPlace(const std::string& FileName, const std::string& temporaryName
 }  // namespace
 
 void WriteFileWhole(const std::string& FileName, const std::function<void(TStream&)>& Write) {
-  RenameInPlace(FileName, WriteTemporary(FileName, Write));
+  const std::string target = CheckedTarget(FileName);
+  RenameInPlace(FileName, WriteTemporary(FileName, target, Write), target);
 }
 
 // --- TWholeFileBatch ---
@@ -108,7 +144,8 @@ TWholeFileBatch::~TWholeFileBatch() {
 void TWholeFileBatch::Write(const std::string& FileName,
                             const std::function<void(TStream&)>& Write) {
   FPending.reserve(FPending.size() + 1);  // so that a written temporary is never lost
-  FPending.push_back({FileName, FileName, WriteTemporary(FileName, Write)});
+  const std::string target = CheckedTarget(FileName);
+  FPending.push_back({FileName, target, WriteTemporary(FileName, target, Write)});
 }
 
 std::vector<std::exception_ptr> TWholeFileBatch::Commit() {
@@ -117,7 +154,7 @@ std::vector<std::exception_ptr> TWholeFileBatch::Commit() {
   std::vector<std::exception_ptr> results(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
     try {
-      RenameInPlace(files[i].FileName, files[i].Temporary);
+      RenameInPlace(files[i].FileName, files[i].Temporary, files[i].Target);
     } catch (...) {
       results[i] = std::current_exception();
     }

@@ -148,6 +148,24 @@ TEST_F(IniFileTest, ManyValuesInOneWrite) {
   EXPECT_EQ(ini.ReadInteger("Window", "Top", 0), 5);
 }
 
+// Written elsewhere than read: a missing file starts as a copy of the one read, keeping its
+// lines; a file that is there keeps its own; one to start from that cannot be read fails it.
+TEST_F(IniFileTest, AMissingFileStartsFromAnother) {
+  Write("; mine\n[Window]\nTop=1\n");
+  const std::string elsewhere = (dir_ / "user.ini").string();
+  TIniFile ini(elsewhere);
+  ini.WriteValues({{"Window", "Top", "5"}}, path_);
+  EXPECT_EQ(TIniFile(elsewhere).ReadInteger("Window", "Top", 0), 5);
+  ini.WriteValues({{"Window", "Left", "6"}}, path_);  // there now: path_ is not read again
+  std::ifstream in(elsewhere, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "; mine\n[Window]\nTop=5\nLeft=6\n");
+  EXPECT_EQ(Read(), "; mine\n[Window]\nTop=1\n");
+
+  const std::string fresh = (dir_ / "fresh.ini").string();
+  EXPECT_THROW(TIniFile(fresh).WriteValues({{"Window", "Top", "5"}}, dir_.string()), EIniFileException);
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
 #ifndef _WIN32
 // A settings file the program may not read holds the user's settings all the same: it reads as
 // empty, says why, and is never replaced by a write, which would keep only the written keys.

@@ -3,81 +3,55 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 
 #include "compose/ImagePaths.h"
 #include "compose/ProgramFolders.h"
 #include "platform/Errors.h"
+#include "tests/ChildProcess.h"
 #include "tests/ComposeFixtures.h"
+#include "tests/ScopedEnv.h"
 
 namespace korvel {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets an environment variable for the life of the object, or unsets it for std::nullopt.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
-private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 TEST(SettingsPlaceTest, BesideTheProgramOnlyWhenItHoldsTheFileOrIsAWritableNonInstallFolder) {
   using P = TSettingsPlace;
   struct Case {
-    bool holds, installed, writable;
-    P place;
+    TProgramFolderFacts facts;  // holds, file writable, installed, folder writable, user holds
+    TSettingsPlaces places;     // read, write
   };
   const Case cases[] = {
-      {false, false, true, P::BesideProgram},   // a build tree or a portable copy
-      {false, false, false, P::UserConfig},     // a read-only folder
-      {false, true, true, P::UserConfig},       // an installed program run as root
-      {false, true, false, P::UserConfig},      // an installed program
-      {true, false, false, P::BesideProgram},   // a portable copy keeps its file even read-only
-      {true, true, true, P::BesideProgram},     // a file put beside an installed program
-      {true, true, false, P::BesideProgram},
-      {true, false, true, P::BesideProgram},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(ChooseSettingsPlace({c.holds, c.installed, c.writable}), c.place)
-        << "holds " << c.holds << " installed " << c.installed << " writable " << c.writable;
-}
-
-TEST(SettingsPlaceTest, UserFolderFollowsXdgConfigHomeElseHome) {
-  const ScopedEnv home("HOME", "/home/someone");
-  struct Case {
-    std::optional<std::string> xdg;
-    std::string folder;
-  };
-  const Case cases[] = {
-      {"/tmp/config", "/tmp/config/korvel/"},
-      {"/tmp/config/", "/tmp/config/korvel/"},
-      {std::nullopt, "/home/someone/.config/korvel/"},
-      {"", "/home/someone/.config/korvel/"},
-      {"relative/config", "/home/someone/.config/korvel/"},  // ignored, as the convention says
+      {{false, false, false, true, false}, {P::BesideProgram, P::BesideProgram}},  // build tree
+      {{false, false, false, true, true}, {P::BesideProgram, P::BesideProgram}},
+      {{false, false, false, false, false}, {P::UserConfig, P::UserConfig}},  // read-only folder
+      {{false, false, true, true, false}, {P::UserConfig, P::UserConfig}},    // installed, as root
+      {{false, false, true, false, false}, {P::UserConfig, P::UserConfig}},   // installed
+      {{true, true, false, false, false}, {P::BesideProgram, P::BesideProgram}},  // portable copy
+      {{true, true, true, false, true}, {P::BesideProgram, P::BesideProgram}},  // put there on purpose
+      // A portable file this user may not write: read, and written to the user's folder; once
+      // the user's file is there, it is the newer one.
+      {{true, false, false, false, false}, {P::BesideProgram, P::UserConfig}},
+      {{true, false, true, false, false}, {P::BesideProgram, P::UserConfig}},
+      {{true, false, false, true, true}, {P::UserConfig, P::UserConfig}},
+      {{true, false, true, false, true}, {P::UserConfig, P::UserConfig}},
   };
   for (const Case& c : cases) {
-    const ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
-    EXPECT_EQ(UserSettingsFolder(), c.folder) << c.xdg.value_or("(unset)");
+    const TProgramFolderFacts& f = c.facts;
+    EXPECT_EQ(ChooseSettingsPlaces(f), c.places)
+        << "holds " << f.HoldsSettingsFile << " file writable " << f.SettingsFileWritable
+        << " installed " << f.Installed << " writable " << f.Writable << " user holds "
+        << f.UserHoldsSettingsFile;
   }
+}
+
+TEST(SettingsPlaceTest, UserFolderIsKorvelInTheUsersConfigurationFolder) {
+  const ScopedEnv xdg("XDG_CONFIG_HOME", "/tmp/config");
+  EXPECT_EQ(UserSettingsFolder(), "/tmp/config/korvel/");
 }
 
 class ProgramFolderTest : public ::testing::Test {
@@ -96,25 +70,51 @@ protected:
 
 TEST_F(ProgramFolderTest, SettingsFileIsFoundByTheFolderAsItIs) {
   const std::string portable = Bin() + "korvel.ini";
+  auto expectFiles = [](const std::string& file, const std::string& read, const std::string& write) {
+    const TSettingsFiles files = FindSettingsFiles(file);
+    EXPECT_EQ(files.Read, read) << file;
+    EXPECT_EQ(files.Write, write) << file;
+    EXPECT_EQ(SettingsFilePath(file), read);
+  };
   MakeBin();
-  EXPECT_EQ(SettingsFilePath(portable), portable);  // writable, not installed
+  expectFiles(portable, portable, portable);  // writable, not installed
 
   Install();  // the data folder beside it: an installation's bin, though writable
-  EXPECT_EQ(SettingsFilePath(portable), UserFile());
-  EXPECT_EQ(SettingsFilePath(Bin() + "korvel-cli.ini"), UserFile());
+  expectFiles(portable, UserFile(), UserFile());
+  expectFiles(Bin() + "korvel-cli.ini", UserFile(), UserFile());
 
   std::ofstream(portable) << "[Window]\n";  // put there on purpose
-  EXPECT_EQ(SettingsFilePath(portable), portable);
+  expectFiles(portable, portable, portable);
   EXPECT_FALSE(fs::exists(folder_.File("config")));  // looking makes nothing
 
   // A read-only folder without the file; root may write anywhere, so only others can see this.
   const std::string locked = folder_.File("locked");
   fs::create_directory(locked);
   ::chmod(locked.c_str(), 0555);
-  if (::access(locked.c_str(), W_OK) != 0) {
-    EXPECT_EQ(SettingsFilePath(locked + "/korvel.ini"), UserFile());
-  }
+  if (::access(locked.c_str(), W_OK) != 0) expectFiles(locked + "/korvel.ini", UserFile(), UserFile());
   ::chmod(locked.c_str(), 0755);
+}
+
+// A settings file beside the program that the user may not write (marked read-only, in a folder
+// of root's) is read until the settings have been written to the user's own file; from then on
+// that one is read.
+TEST_F(ProgramFolderTest, AFileBesideTheProgramThatCannotBeWrittenGivesWayToTheUsers) {
+  const std::string portable = Bin() + "korvel.ini";
+  MakeBin();
+  std::ofstream(portable) << "[Window]\n";
+  fs::permissions(portable, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_directory(folder_.File("config"));
+  fs::permissions(folder_.File("config"), fs::perms::all);  // the user's own, whoever that is
+  const std::string seen = test::ReportFromChild([&] {
+    if (!test::DropRootRights()) return std::string("no rights to drop");
+    const TSettingsFiles before = FindSettingsFiles(portable);
+    std::string report = before.Read + " > " + before.Write;
+    fs::create_directory(folder_.File("config/korvel"));
+    std::ofstream(UserFile()) << "[Window]\n";
+    const TSettingsFiles after = FindSettingsFiles(portable);
+    return report + " | " + after.Read + " > " + after.Write;
+  });
+  EXPECT_EQ(seen, portable + " > " + UserFile() + " | " + UserFile() + " > " + UserFile());
 }
 
 TEST_F(ProgramFolderTest, SettingsFolderIsMadeForTheUserAlone) {

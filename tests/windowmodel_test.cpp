@@ -16,6 +16,7 @@
 #include "platform/SystemPaths.h"
 #include "tests/BmpBuilder.h"
 #include "tests/ComposeFixtures.h"
+#include "tests/ScopedEnv.h"
 #include "compose/PriceText.h"
 #include "window/CardClipboard.h"
 #include "window/ErrorText.h"
@@ -121,10 +122,11 @@ public:
   std::vector<std::string> Errors;
 };
 
-// A program folder with the masks beside the program, and a model started there.
+// A program folder with the masks beside the program, and a model started there. The user's
+// configuration folder is in the test's folder too.
 class WindowModelTest : public ::testing::Test {
 protected:
-  WindowModelTest() : folder_("windowmodel") {
+  WindowModelTest() : folder_("windowmodel"), config_(test::kUserConfigVariable, folder_.File("config")) {
     for (const char* name : {kTagImageName, kFontImageName, kSOImageName})
       std::filesystem::copy_file(std::string(KORVEL_SOURCE_DIR) + "/data/" + name, folder_.File(name));
     model_ = std::make_unique<TMainWindowModel>(view_, folder_.File("korvel"));
@@ -140,6 +142,7 @@ protected:
   TActionStates Actions(bool save, bool copy, bool draw, bool undo) { return {save, copy, draw, undo}; }
 
   TempFolder folder_;
+  test::ScopedEnv config_;
   RecordingView view_;
   std::unique_ptr<TMainWindowModel> model_;
   TWindowPlace place_;
@@ -573,6 +576,52 @@ TEST_F(WindowModelTest, SettingsFileThatCannotBeReadIsKept) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
 }
 #endif
+
+// A settings file beside the program that the user may not write (marked read-only; under root,
+// in root's folder) is read; closing the window writes the settings to the user's own file
+// without a word, keeping the other lines, and the next window reads that one.
+TEST_F(WindowModelTest, SettingsTheUserMayNotWriteBesideTheProgramGoToTheUsersFolder) {
+  namespace fs = std::filesystem;
+  const std::string ini = folder_.File("korvel.ini");
+  const std::string before = "[Window]\nTop=7\nLeft=8\n; mine\n";
+  std::ofstream(PathFromUtf8(ini), std::ios::binary) << before;
+  fs::permissions(PathFromUtf8(ini), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_directory(PathFromUtf8(folder_.File("config")));
+  fs::permissions(PathFromUtf8(folder_.File("config")), fs::perms::all);
+  const std::string user = folder_.File("config") + "/korvel/korvel.ini";
+
+  auto body = [&] {
+    RecordingView view;
+    TMainWindowModel model(view, folder_.File("korvel"));
+    const TWindowPlace place = model.Start({216, 115});
+    const bool saved = model.Run([&] { model.SaveSettings({1, 2}); });
+    RecordingView nextView;
+    TMainWindowModel next(nextView, folder_.File("korvel"));
+    const TWindowPlace nextPlace = next.Start({216, 115});
+    std::string report = model.IniFileName() + " " + std::to_string(place.Left) + "," +
+                         std::to_string(place.Top) + " " + std::to_string(saved) + " " +
+                         next.IniFileName() + " " + std::to_string(nextPlace.Left) + "," +
+                         std::to_string(nextPlace.Top);
+    for (const std::string& error : view.Errors) report += " | " + error;
+    for (const std::string& error : nextView.Errors) report += " | " + error;
+    return report;
+  };
+#ifdef _WIN32
+  const std::string seen = body();
+#else
+  const std::string seen = test::ReportFromChild([&] {
+    return test::DropRootRights() ? body() : std::string("no rights to drop");
+  });
+#endif
+  EXPECT_EQ(seen, ini + " 8,7 1 " + user + " 1,2");
+  auto content = [](const std::string& file) {
+    std::ifstream in(PathFromUtf8(file), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(content(ini), before);
+  EXPECT_EQ(content(user).rfind("[Window]\nTop=2\nLeft=1\n; mine\n[ImageFile]\n", 0), 0u) << content(user);
+  fs::permissions(PathFromUtf8(ini), fs::perms::owner_all);
+}
 
 // A command's error ends it and is shown once, as the window shows errors.
 TEST_F(WindowModelTest, RunShowsWhatACommandRaised) {

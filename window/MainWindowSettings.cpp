@@ -55,20 +55,25 @@ TWindowPlace TMainWindowModel::Start(TWindowPlace Designed) {
 void TMainWindowModel::SaveSettings(TWindowPlace Place) {
   // Said once, when the window was made.
   if (FSettingsUnreadable) return;
-  TIniFile ini(FIniFileName);
+  // Read from FIniFileName; written there too, unless this user may not write that file: then
+  // to the user's own settings file, which starts as a copy of the one read.
+  const std::string target = FindSettingsFiles(SettingsFileName(FExePath)).Write;
+  TIniFile ini(target);
   try {
     // The user's configuration folder may not be there yet; a folder beside the program is.
-    MakeSettingsFolder(FIniFileName);
-    ini.WriteValues({
-        {kWindowSection, kTopKey, std::to_string(Place.Top)},
-        {kWindowSection, kLeftKey, std::to_string(Place.Left)},
-        {kImageFileSection, kTagImageKey, FComposer.TagImagePath()},
-        {kImageFileSection, kFontImageKey, FComposer.FontImagePath()},
-        {kImageFileSection, kSOImageKey, FComposer.SOImagePath()},
-    });
+    MakeSettingsFolder(target);
+    ini.WriteValues(
+        {
+            {kWindowSection, kTopKey, std::to_string(Place.Top)},
+            {kWindowSection, kLeftKey, std::to_string(Place.Left)},
+            {kImageFileSection, kTagImageKey, FComposer.TagImagePath()},
+            {kImageFileSection, kFontImageKey, FComposer.FontImagePath()},
+            {kImageFileSection, kSOImageKey, FComposer.SOImagePath()},
+        },
+        FIniFileName);
   } catch (const std::exception&) {
     // Nothing is written when anything fails, whatever the reason; the report names the file.
-    throw EIniFileException(SettingsWriteErrorText(FIniFileName));
+    throw EIniFileException(SettingsWriteErrorText(target));
   }
 }
 

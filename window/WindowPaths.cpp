@@ -1,20 +1,15 @@
 #include "window/WindowPaths.h"
 
-#include <algorithm>
-#include <string_view>
-
 namespace korvel {
 
 namespace {
 
-#ifdef _WIN32
-constexpr const char* kSeparators = "/\\";
-#else
-constexpr const char* kSeparators = "/";
-#endif
-
 // The position of the last separator, or npos.
-std::size_t LastSeparator(const std::string& Path) { return Path.find_last_of(kSeparators); }
+std::size_t LastSeparator(const std::string& Path) {
+  for (std::size_t i = Path.size(); i > 0; --i)
+    if (IsPathSeparator(Path[i - 1])) return i - 1;
+  return std::string::npos;
+}
 
 // The position of the extension's dot, or npos.
 std::size_t ExtensionDot(const std::string& Path) {
@@ -25,10 +20,6 @@ std::size_t ExtensionDot(const std::string& Path) {
   return dot;
 }
 
-bool IsSeparator(char C) { return std::string_view(kSeparators).find(C) != std::string_view::npos; }
-
-char LowerAscii(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
-
 }  // namespace
 
 std::string SettingsFileName(const std::string& ExePath) {
@@ -36,15 +27,7 @@ std::string SettingsFileName(const std::string& ExePath) {
   return (dot == std::string::npos ? ExePath : ExePath.substr(0, dot)) + ".ini";
 }
 
-std::string ExeFolder(const std::string& ExePath) {
-  const auto separator = LastSeparator(ExePath);
-  return separator == std::string::npos ? std::string() : ExePath.substr(0, separator + 1);
-}
-
-std::string FileNameOf(const std::string& Path) {
-  const auto separator = LastSeparator(Path);
-  return separator == std::string::npos ? Path : Path.substr(separator + 1);
-}
+std::string ExeFolder(const std::string& ExePath) { return FolderOf(ExePath); }
 
 std::string Extension(const std::string& Path) {
   const auto dot = ExtensionDot(Path);
@@ -57,13 +40,8 @@ std::string BesideFile(const std::string& Near, const std::string& Name) {
   if (separator == 0) return Near.substr(0, 1) + Name;
   // The folder without the separator before the name; a doubled one counts once.
   std::string folder = Near.substr(0, separator);
-  if (folder.size() > 1 && IsSeparator(folder.back())) folder.pop_back();
-  return IsSeparator(folder.back()) ? folder + Name : folder + Near[separator] + Name;
-}
-
-bool SameIgnoringCase(const std::string& A, const std::string& B) {
-  return std::equal(A.begin(), A.end(), B.begin(), B.end(),
-                    [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+  if (folder.size() > 1 && IsPathSeparator(folder.back())) folder.pop_back();
+  return IsPathSeparator(folder.back()) ? folder + Name : folder + Near[separator] + Name;
 }
 
 }  // namespace korvel
