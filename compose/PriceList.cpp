@@ -100,6 +100,15 @@ bool NamesPicture(const std::string& Card) {
   return extension == ".bmp" || extension == ".png" || extension == ".gif";
 }
 
+// In code page 932, 0x5C is the backslash of paths, and a Japanese Windows shows it as a yen
+// sign: a spreadsheet there writes a price of currency format as "\1,280". In front of a
+// price it can only be the yen sign.
+std::string YenSignFromBackslash(std::string PriceText) {
+  const std::size_t first = PriceText.find_first_not_of(" \t");
+  if (first != std::string::npos && PriceText[first] == '\\') PriceText.replace(first, 1, "\u00A5");
+  return PriceText;
+}
+
 std::string ResolveCard(const std::string& ListFolder, const std::string& Card) {
   if (ListFolder.empty()) return Card;
   return Utf8FromPath(PathFromUtf8(ListFolder) / PathFromUtf8(Card));
@@ -153,6 +162,7 @@ std::vector<TPriceListEntry> ReadPriceList(std::string_view Bytes, const std::st
       if (f > 1) priceText += separator;
       priceText += fields[f];
     }
+    if (!utf8) priceText = YenSignFromBackslash(std::move(priceText));
     const std::optional<TStampedTag> tag =
         fields.size() > 1 ? ReadTagText(priceText) : std::nullopt;
     if (!tag && mayBeHeader && !NamesPicture(fields[0])) continue;

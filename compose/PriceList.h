@@ -2,9 +2,9 @@
 // them. Read the same way by korvel-cli and by the batch window.
 //
 // A line is CARD,PRICE or CARD<TAB>PRICE: a line holding a tab outside quotes is split at tabs,
-// any other at commas. Fields follow CSV's quoting: a field in double quotes may hold the separator, and ""
-// inside it stands for one quote; blanks around a field are dropped. Empty fields at the end of a
-// line (the unused columns of a sheet) do not count.
+// any other at commas. Fields follow CSV's quoting: a field in double quotes may hold the
+// separator, and "" inside it stands for one quote; blanks around a field are dropped. Empty
+// fields at the end of a line (the unused columns of a sheet) do not count.
 //
 // PRICE is read by ReadTagText: a price 0..99999 ("1280", "¥1,280", "１２８０円"), or "完売" /
 // "sold-out" for the sold-out tag. A PRICE with thousands commas needs quotes in a comma-separated
@@ -20,6 +20,7 @@
 //
 // The bytes are UTF-8, with or without a byte-order mark, when they are well-formed UTF-8 as a
 // whole, and otherwise Shift_JIS as Windows writes it (code page 932), converted line by line.
+// There a backslash in front of a PRICE is the yen sign a Japanese Windows shows for that byte.
 // Lines end in LF, CR LF or CR.
 #pragma once
 

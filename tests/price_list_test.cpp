@@ -155,6 +155,10 @@ TEST(PriceList, Utf8WithOrWithoutAByteOrderMarkElseShiftJis) {
       "\x83\x4A\x81\x5B\x83\x68.bmp,\"\x82\x50\x81\x43\x82\x51\x82\x57\x82\x4F\x89\x7E\"\r\n"
       "\x95\x5C\\x.bmp,\x8A\xAE\x94\x84\r\n";
   EXPECT_EQ(Read(shiftJis), expected);
+  // There a backslash before a price is the yen sign Windows shows for it; in UTF-8 it is not.
+  EXPECT_EQ(Read("\x95\x5C.bmp,\\1,280\na.bmp,\" \\5\""),
+            (Lines{"1 lists/表.bmp 1280", "2 lists/a.bmp 5"}));
+  EXPECT_EQ(Read("a.bmp,\\5"), (Lines{"1 lists/a.bmp! " + std::string(kNotAPriceText)}));
   // A line that is not code page 932 either is an error of its own.
   EXPECT_EQ(Read("\x83\x4A.bmp,1\nb.bmp,2\x83\nc.bmp,3"),
             (Lines{"1 lists/カ.bmp 1",
