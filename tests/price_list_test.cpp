@@ -1,11 +1,13 @@
 // Prices as typed or as a spreadsheet writes them, and price lists read line by line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "compose/PriceList.h"
 #include "compose/PriceText.h"
+#include "platform/SystemPaths.h"
 
 namespace korvel {
 namespace {
@@ -85,7 +87,7 @@ std::string Describe(const TPriceListEntry& e) {
   return text + " " + (e.Tag.Kind == TTagKind::SoldOut ? "sold-out" : std::to_string(e.Tag.Price));
 }
 
-std::vector<std::string> Read(const std::string& bytes, const std::string& folder = "lists") {
+std::vector<std::string> Read(const std::string& bytes, const std::string& folder = "") {
   std::vector<std::string> lines;
   for (const TPriceListEntry& e : ReadPriceList(bytes, folder)) lines.push_back(Describe(e));
   return lines;
@@ -103,33 +105,33 @@ TEST(PriceList, LinesFieldsAndQuotes) {
   const Case cases[] = {
       {"commas, tabs, CR LF and a missing last line end",
        "a.bmp,1280\r\nb.bmp\t完売\r\nc.bmp, 5 \n/abs/d.png,sold-out",
-       {"1 lists/a.bmp 1280", "2 lists/b.bmp sold-out", "3 lists/c.bmp 5", "4 /abs/d.png sold-out"}},
-      {"lines ending in CR alone", "a.bmp,1\rb.bmp,2\r", {"1 lists/a.bmp 1", "2 lists/b.bmp 2"}},
+       {"1 a.bmp 1280", "2 b.bmp sold-out", "3 c.bmp 5", "4 /abs/d.png sold-out"}},
+      {"lines ending in CR alone", "a.bmp,1\rb.bmp,2\r", {"1 a.bmp 1", "2 b.bmp 2"}},
       {"a header, blank lines, comments and empty rows are skipped",
        "カード,金額\n\n# a comment\n  # another\n,,\na.bmp,\"¥1,280\",,\n \t\nb.bmp,1",
-       {"6 lists/a.bmp 1280", "8 lists/b.bmp 1"}},
-      {"a header after comments", "# prices\nCard\tPrice\na.bmp\t3", {"3 lists/a.bmp 3"}},
+       {"6 a.bmp 1280", "8 b.bmp 1"}},
+      {"a header after comments", "# prices\nCard\tPrice\na.bmp\t3", {"3 a.bmp 3"}},
       {"only the first line can be a header", "a.bmp,1\nCard,Price",
-       {"1 lists/a.bmp 1", "2 lists/Card! " + notAPrice}},
+       {"1 a.bmp 1", "2 Card! " + notAPrice}},
       {"a first card line with a bad price is no header", "a.BMP,12.5\nb.gif,abc",
-       {"1 lists/a.BMP! " + notAPrice, "2 lists/b.gif! " + notAPrice}},
+       {"1 a.BMP! " + notAPrice, "2 b.gif! " + notAPrice}},
       {"quotes hold separators and doubled quotes",
        "\"a,b.bmp\",\"1,280\"\n\"say \"\"hi\"\".bmp\" , \"完売\"\n\"t\tab.bmp\",9",
-       {"1 lists/a,b.bmp 1280", "2 lists/say \"hi\".bmp sold-out", "3 lists/t\tab.bmp 9"}},
+       {"1 a,b.bmp 1280", "2 say \"hi\".bmp sold-out", "3 t\tab.bmp 9"}},
       {"an unquoted price with commas is taken back together",
        "a.bmp,1,280\nb.bmp,1,28\nc.bmp,1280,note\nd.bmp\t1\t2",
-       {"1 lists/a.bmp 1280", "2 lists/b.bmp! " + std::string(
+       {"1 a.bmp 1280", "2 b.bmp! " + std::string(
             "the line has more than CARD and PRICE; a PRICE with commas goes in quotes (\"1,280\")"),
-        "3 lists/c.bmp! the line has more than CARD and PRICE; a PRICE with commas goes in quotes "
+        "3 c.bmp! the line has more than CARD and PRICE; a PRICE with commas goes in quotes "
         "(\"1,280\")",
-        "4 lists/d.bmp! the line has more than CARD and PRICE; a PRICE with commas goes in quotes "
+        "4 d.bmp! the line has more than CARD and PRICE; a PRICE with commas goes in quotes "
         "(\"1,280\")"}},
       {"lines that cannot be read",
        "a.bmp,1\nb.bmp\n,5\n\"c.bmp,5\n\"d.bmp\"x,5\ne.bmp,-500\nf.bmp,100000",
-       {"1 lists/a.bmp 1", "2 lists/b.bmp! the line has no PRICE: write CARD,PRICE or CARD<TAB>PRICE",
+       {"1 a.bmp 1", "2 b.bmp! the line has no PRICE: write CARD,PRICE or CARD<TAB>PRICE",
         "3 ! the line has no CARD", "4 ! a quoted field is not closed",
-        "5 ! text follows a closing quote", "6 lists/e.bmp! " + notAPrice,
-        "7 lists/f.bmp! " + notAPrice}},
+        "5 ! text follows a closing quote", "6 e.bmp! " + notAPrice,
+        "7 f.bmp! " + notAPrice}},
       {"nothing but a header", "Card,Price\n", {}},
       {"nothing at all", "", {}},
   };
@@ -137,15 +139,17 @@ TEST(PriceList, LinesFieldsAndQuotes) {
 }
 
 TEST(PriceList, CardsAreTakenFromTheListsFolder) {
-  EXPECT_EQ(Read("a.bmp,1\nsub/b.bmp,2\n/abs/c.bmp,3", ""),
-            (Lines{"1 a.bmp 1", "2 sub/b.bmp 2", "3 /abs/c.bmp 3"}));
+  const std::string lists = std::string("lists") + char(std::filesystem::path::preferred_separator);
+  const std::string absolute = Utf8FromPath(std::filesystem::current_path()) + "/c.bmp";
+  EXPECT_EQ(Read("a.bmp,1\nsub/b.bmp,2\n" + absolute + ",3", "lists"),
+            (Lines{"1 " + lists + "a.bmp 1", "2 " + lists + "sub/b.bmp 2", "3 " + absolute + " 3"}));
   EXPECT_EQ(PriceListFolder("lists/prices.csv"), "lists");
   EXPECT_EQ(PriceListFolder("prices.csv"), "");
   EXPECT_EQ(PriceListFolder("-"), "");
 }
 
 TEST(PriceList, Utf8WithOrWithoutAByteOrderMarkElseShiftJis) {
-  const Lines expected{"2 lists/カード.bmp 1280", "3 lists/表\\x.bmp sold-out"};
+  const Lines expected{"2 カード.bmp 1280", "3 表\\x.bmp sold-out"};
   const std::string utf8 = "カード,金額\nカード.bmp,\"１，２８０円\"\n表\\x.bmp,完売\n";
   EXPECT_EQ(Read(utf8), expected);
   EXPECT_EQ(Read("\xEF\xBB\xBF" + utf8), expected);
@@ -157,13 +161,13 @@ TEST(PriceList, Utf8WithOrWithoutAByteOrderMarkElseShiftJis) {
   EXPECT_EQ(Read(shiftJis), expected);
   // There a backslash before a price is the yen sign Windows shows for it; in UTF-8 it is not.
   EXPECT_EQ(Read("\x95\x5C.bmp,\\1,280\na.bmp,\" \\5\""),
-            (Lines{"1 lists/表.bmp 1280", "2 lists/a.bmp 5"}));
-  EXPECT_EQ(Read("a.bmp,\\5"), (Lines{"1 lists/a.bmp! " + std::string(kNotAPriceText)}));
+            (Lines{"1 表.bmp 1280", "2 a.bmp 5"}));
+  EXPECT_EQ(Read("a.bmp,\\5"), (Lines{"1 a.bmp! " + std::string(kNotAPriceText)}));
   // A line that is not code page 932 either is an error of its own.
   EXPECT_EQ(Read("\x83\x4A.bmp,1\nb.bmp,2\x83\nc.bmp,3"),
-            (Lines{"1 lists/カ.bmp 1",
+            (Lines{"1 カ.bmp 1",
                    "2 ! the line is neither UTF-8 nor Shift_JIS (code page 932) text",
-                   "3 lists/c.bmp 3"}));
+                   "3 c.bmp 3"}));
 }
 
 }  // namespace
