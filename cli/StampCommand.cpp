@@ -89,7 +89,7 @@ int StampPriceList(const StampOptions& o) {
   if (!MakeOutputFolder(o.outDir)) return kInputFailed;
 
   StampBatch batch(o, ReportStream(o));
-  std::map<std::string, int> outputs;  // output, the line that writes it
+  std::map<std::string, std::int64_t> outputs;  // output, the line that writes it
   for (const TPriceListEntry& entry : entries) {
     const std::string name = InputName(o.prices) + ":" + std::to_string(entry.Line);
     if (!entry.Error.empty()) {

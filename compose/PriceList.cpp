@@ -125,7 +125,7 @@ std::vector<TPriceListEntry> ReadPriceList(std::string_view Bytes, const std::st
 
   std::vector<TPriceListEntry> entries;
   bool headerPossible = true;
-  int number = 0;
+  std::int64_t number = 0;
   for (std::string_view raw : SplitLines(Bytes)) {
     TPriceListEntry entry;
     entry.Line = ++number;

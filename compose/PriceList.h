@@ -24,6 +24,7 @@
 // Lines end in LF, CR LF or CR.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,11 +35,11 @@ namespace korvel {
 
 // One card line of a list.
 struct TPriceListEntry {
-  int Line = 0;       // counted from 1, skipped lines included
-  std::string Card;   // the card's file, relative ones taken from the list's folder; may be
-                      // empty for a line that could not be read
-  TStampedTag Tag;    // what to stamp on it, when Error is empty
-  std::string Error;  // why the line could not be read; empty when it was
+  std::int64_t Line = 0;  // counted from 1, skipped lines included
+  std::string Card;       // the card's file, relative ones taken from the list's folder; may be
+                          // empty for a line that could not be read
+  TStampedTag Tag;        // what to stamp on it, when Error is empty
+  std::string Error;      // why the line could not be read; empty when it was
 };
 
 // Every card line of the list in Bytes, in order, those that cannot be read with their Error.

@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  int line = 0;
+  std::int64_t line = 0;
   for (const korvel::TPriceListEntry& entry : korvel::ReadPriceList(bytes, "lists")) {
     if (entry.Line <= line) std::abort();
     line = entry.Line;
