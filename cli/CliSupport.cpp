@@ -21,6 +21,8 @@ namespace {
 // a BMP's pixel data stays under 2 GiB, and PNG and GIF files are refused well below that.
 constexpr std::size_t kMaxInputBytes = std::size_t{1} << 31;
 
+}  // namespace
+
 std::vector<std::uint8_t> ReadStandardInput() {
   std::vector<std::uint8_t> bytes;
   std::uint8_t chunk[1 << 16];
@@ -38,7 +40,20 @@ std::vector<std::uint8_t> ReadStandardInput() {
   }
 }
 
-}  // namespace
+std::vector<std::uint8_t> ReadInputBytes(const std::string& file) {
+  if (IsStandardStream(file)) return ReadStandardInput();
+  // Read to the end rather than to the size the file gives: a pipe's or a device's is 0.
+  TFileStream stream(file, TFileMode::fmOpenRead);
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[1 << 16];
+  while (const std::size_t got = stream.Read(chunk, sizeof chunk)) {
+    if (bytes.size() + got > kMaxInputBytes)
+      throw EReadError("Cannot read file \"" + file + "\". It holds more than " +
+                       std::to_string(kMaxInputBytes) + " bytes");
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  return bytes;
+}
 
 bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 

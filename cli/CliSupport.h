@@ -62,6 +62,12 @@ void RefuseTerminals(const std::string& in, const std::string& out);
 // LoadPicture reads a file. Errors name InputName(file).
 TPictureFormat LoadInput(TVxDIB& dib, const std::string& file);
 
+// Standard input read to its end. Raises EReadError "Cannot read standard input. REASON".
+std::vector<std::uint8_t> ReadStandardInput();
+// File ("-" for standard input) read to its end, for a text input such as a price list.
+// Raises EFOpenError when it cannot be opened.
+std::vector<std::uint8_t> ReadInputBytes(const std::string& file);
+
 // Writes bytes to standard output, all of them, or raises EWriteError
 // "Cannot write standard output. REASON".
 void WriteStandardOutput(const std::vector<std::uint8_t>& bytes);

@@ -29,9 +29,16 @@ constexpr CommandHelp kCommands[] = {
     {"stamp",
      "korvel-cli stamp CARD... (-o OUT | --out-dir DIR) [--price N | --sold-out]\n"
      "  [--colors used|palette] [--high I --low I] [--tag F] [--font F] [--so F]\n"
-     "  [--max-pixels N]\n",
+     "  [--max-pixels N]\n"
+     "korvel-cli stamp --prices LIST (-o OUT | --out-dir DIR) [the options above]\n",
      "A CARD given as - is read from standard input (with -o only); an OUT given as - is written\n"
-     "to standard output, as BMP, and the line \"CARD -> OUT ih:H il:L\" goes to standard error.\n"},
+     "to standard output, as BMP, and the line \"CARD -> OUT ih:H il:L\" goes to standard error.\n"
+     "--prices stamps the cards LIST names, one a line: CARD,PRICE or CARD<TAB>PRICE, in UTF-8 or\n"
+     "Shift_JIS. PRICE is 0 to 99999 (\"1,280\", \"¥1,280\" and \"1280円\" too) or 完売 or sold-out;\n"
+     "a relative CARD is taken from LIST's folder; a first line without a price is a header, and\n"
+     "lines starting with # are skipped. Each card goes into DIR named as the window saves it\n"
+     "(card8-1280.bmp, card8-完売.bmp); -o takes a list of one card. A LIST given as - is read\n"
+     "from standard input. A line that fails is reported as \"LIST:LINE: MESSAGE\".\n"},
 };
 constexpr std::string_view kProgramUsage =
     "korvel-cli --help | --version\n"

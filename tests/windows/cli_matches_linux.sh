@@ -86,6 +86,14 @@ done
 run "stamp into a folder" stamp "${cards[@]}" --out-dir "カード/@/出力" --price 5
 run "stamp with the masks given" stamp "${cards[1]}" -o "カード/@/masks.bmp" --price 7 \
   --tag カード/タグ.bmp --high 1 --low 2
+# Price lists in UTF-8 and in Shift_JIS (the system's converter on each side), their cards taken
+# from the list's folder, with lines that fail: a picture of the wrong size, a missing card, a
+# bad price.
+printf '%s\n' 'カード,金額' 'card8値札.bmp,"1,280"' 'card4値札.bmp,完売' $'card24値札.bmp\t¥5' \
+  '字.bmp,1' '無い.bmp,2' 'card8値札.bmp,12.5' >カード/一覧.csv
+iconv -f UTF-8 -t CP932 カード/一覧.csv | sed 's/$/\r/' >カード/一覧sjis.csv
+run "stamp a price list" stamp --prices カード/一覧.csv --out-dir "カード/@/一覧"
+run "stamp a Shift_JIS price list" stamp --prices カード/一覧sjis.csv --out-dir "カード/@/一覧sjis"
 # Errors: the Japanese message of a picture of the wrong size, a missing file, a usage error.
 run "stamp a picture of another size" stamp カード/字.bmp -o "カード/@/no.bmp" --price 1
 run "info of a missing file" info カード/無い.bmp

@@ -1,0 +1,2 @@
+target_link_libraries(${name} PRIVATE korvel_compose)
+add_dependencies(${name} korvel-cli)
