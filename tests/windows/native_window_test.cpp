@@ -481,12 +481,12 @@ TEST_F(NativeWindowTest, OpenDrawUndo) {
   const std::vector<std::uint8_t> stamped = DibOn(FClipboard);
   EXPECT_NE(stamped, original);
 
-  // Undo shows the card as loaded; the stamped picture stays the one Copy and Save write.
+  // Undo takes the stamp back: Copy and Save write the card the window shows again.
   Command(kCmdUndo);
   EXPECT_EQ(EnabledCommands(Window()), "Open Save Copy Paste Draw");
   EXPECT_EQ(Snapshot(Item(kIdPicture)), shown);
   Command(kCmdCopy);
-  EXPECT_EQ(DibOn(FClipboard), stamped);
+  EXPECT_EQ(DibOn(FClipboard), original);
 
   // A card loaded after a Draw leaves Undo as it was.
   Command(kCmdDraw);
@@ -501,7 +501,9 @@ TEST_F(NativeWindowTest, ACardThatCannotBeReadIsShownInAnErrorBoxAndChangesNothi
   FForm->OpenFile(PathOf("missing.bmp"));
   const std::vector<std::string> boxes = FDialogs.Take();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes.front().find("missing.bmp"), std::string::npos) << boxes.front();
+  // In Japanese, with the file, then the library's text as the detail.
+  EXPECT_EQ(boxes.front().rfind("Korvel: カード画像を読み込めません。", 0), 0u) << boxes.front();
+  EXPECT_NE(boxes.front().find("\n" + PathOf("missing.bmp") + "\n詳細: "), std::string::npos) << boxes.front();
   EXPECT_EQ(Text(kIdInformation), PathOf("card8.bmp"));
   EXPECT_EQ(EnabledCommands(Window()), "Open Save Copy Paste Draw");
 }
@@ -695,9 +697,7 @@ TEST_F(NativeWindowTest, DrawStampsThePriceWrittenInTheBox) {
       {L"1280", kIdPriceTag, kIdUsedColors, 1280, TTagKind::Price, TColorMode::Used},
       {L"+1280", kIdPriceTag, kIdUsedColors, 1280, TTagKind::Price, TColorMode::Used},
       {L"99999", kIdPriceTag, kIdUsedColors, 99999, TTagKind::Price, TColorMode::Used},
-      {L"", kIdPriceTag, kIdUsedColors, 0, TTagKind::Price, TColorMode::Used},
-      {L"12.5", kIdPriceTag, kIdUsedColors, 0, TTagKind::Price, TColorMode::Used},
-      {L"-5", kIdPriceTag, kIdUsedColors, 0, TTagKind::Price, TColorMode::Used},
+      {L"1,280", kIdPriceTag, kIdUsedColors, 1280, TTagKind::Price, TColorMode::Used},
       {L"700", kIdPriceTag, kIdPaletteColors, 700, TTagKind::Price, TColorMode::Palette},
       {L"700", kIdSoldOutTag, kIdUsedColors, 0, TTagKind::SoldOut, TColorMode::Used},
   };
@@ -709,6 +709,18 @@ TEST_F(NativeWindowTest, DrawStampsThePriceWrittenInTheBox) {
     Command(kCmdDraw);
     Command(kCmdCopy);
     EXPECT_EQ(DibOn(FClipboard), Expected("card8.bmp", c.ExpectedKind, c.ExpectedMode, c.Stamped));
+  }
+  // Text that is no price stamps nothing and says so; the last stamp stays.
+  ::SendMessageW(Item(kIdPriceTag), BM_SETCHECK, BST_CHECKED, 0);
+  ::SendMessageW(Item(kIdSoldOutTag), BM_SETCHECK, BST_UNCHECKED, 0);
+  for (const wchar_t* price : {L"", L"12.5", L"-5"}) {
+    SCOPED_TRACE(Narrow(price));
+    SetPrice(price);
+    Command(kCmdDraw);
+    EXPECT_EQ(FDialogs.Take(), std::vector<std::string>{
+                                   "Korvel: 金額は 0 から 99999 までの整数で入力してください。"});
+    Command(kCmdCopy);
+    EXPECT_EQ(DibOn(FClipboard), Expected("card8.bmp", TTagKind::SoldOut, TColorMode::Used, 0));
   }
 }
 
@@ -769,7 +781,7 @@ TEST_F(NativeWindowTest, CtrlKeysInThePriceBoxRunOnlyCommandsThatMayRun) {
   EXPECT_TRUE(DibOn(FClipboard).empty());
   // Paste may always run: with nothing on the clipboard it says so.
   EXPECT_TRUE(CtrlKey(price, 'V'));
-  EXPECT_EQ(Text(kIdInformation), "クリップボードに画像がありません");
+  EXPECT_EQ(FDialogs.Take(), std::vector<std::string>{"Korvel: クリップボードに画像がありません。"});
 
   FForm->OpenFile(PathOf("card8.bmp"));
   EXPECT_TRUE(CtrlKey(price, 'C'));
@@ -785,22 +797,26 @@ TEST_F(NativeWindowTest, DroppedFiles) {
   std::ofstream(FFolder / "notes.txt") << "not a card";
   const std::wstring card = (FFolder / L"\u5024\u672D\u30AB\u30FC\u30C9.bmp").wstring();
   const std::wstring card4 = (FFolder / "card4.bmp").wstring();
+  const std::string notes = Narrow((FFolder / "notes.txt").wstring());
+  // A refused drop changes nothing: the error box says why, with the file.
   const struct {
     std::vector<std::wstring> Files;
     std::string Information;
-    const char* Commands;
+    std::string Box;
   } cases[] = {
-      {{card}, Narrow(card), "Open Save Copy Paste Draw"},
-      {{card, card4}, "読み込む画像は一つずつにしてください", "Open Paste"},
-      {{(FFolder / "notes.txt").wstring()}, "ファイル形式がBMPではありません", "Open Paste"},
-      {{card4}, Narrow(card4), "Open Save Copy Paste Draw"},
+      {{card}, Narrow(card), ""},
+      {{card, card4}, Narrow(card), "Korvel: 読み込む画像は一つずつにしてください。"},
+      {{(FFolder / "notes.txt").wstring()}, Narrow(card),
+       std::string("Korvel: ") + korvel::kNotPictureText + "。\n" + notes},
+      {{card4}, Narrow(card4), ""},
   };
   Start();
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Information);
+    SCOPED_TRACE(c.Box);
     ::SendMessageW(Window(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(c.Files)), 0);
     EXPECT_EQ(Text(kIdInformation), c.Information);
-    EXPECT_EQ(EnabledCommands(Window()), c.Commands);
+    EXPECT_EQ(EnabledCommands(Window()), "Open Save Copy Paste Draw");
+    EXPECT_EQ(FDialogs.Take(), c.Box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Box});
   }
 }
 
@@ -859,7 +875,7 @@ TEST_F(NativeWindowTest, PasteTakesAPngFromTheSystemClipboardBeforeItsBitmap) {
       {"a PNG alone: palette and indices kept", {{png, card4Png}}, card4, nullptr},
       {"a PNG and its bitmap", {{CF_DIB, card8}, {png, card4Png}}, card4, nullptr},
       {"a cut-off PNG: the card stays", {{CF_DIB, card8}, {png, cutPng}}, card4,
-       "Korvel: Cannot read PNG file \"クリップボードのPNG画像\": the file ends early."},
+       "Korvel: クリップボードの画像を読み込めません。\n詳細: Cannot read PNG file \"クリップボードのPNG画像\": the file ends early."},
   };
   korvel::win32::TPictureClipboard clipboard;
   Start(false, &clipboard);

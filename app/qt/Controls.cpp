@@ -1,0 +1,39 @@
+#include "app/qt/Controls.h"
+
+#include <QMouseEvent>
+#include <QPalette>
+
+namespace korvel::app {
+
+ColorPanel::ColorPanel(QWidget* parent, const QString& name, Bevel bevel) : QFrame(parent) {
+  setObjectName(name);
+  setFrameStyle(QFrame::Panel | (bevel == Bevel::Raised ? QFrame::Raised : QFrame::Sunken));
+  setLineWidth(1);
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Button);
+}
+
+QColor ColorPanel::Color() const { return palette().color(backgroundRole()); }
+
+void ColorPanel::SetColor(const QColor& color) {
+  auto p = palette();
+  p.setColor(backgroundRole(), color);
+  setPalette(p);
+}
+
+void ColorPanel::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    emit Clicked();
+  QFrame::mouseReleaseEvent(event);
+}
+
+StaticText::StaticText(QWidget* parent, const QString& name, const QString& text)
+    : QLabel(text, parent) {
+  setObjectName(name);
+  setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  setLineWidth(1);
+  setTextFormat(Qt::PlainText);
+  setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+}  // namespace korvel::app
