@@ -5,7 +5,9 @@
 #include <QMimeData>
 #include <cstring>
 #include <limits>
+#include <span>
 
+#include "VxDIB/VxDIB.h"
 #include "formats/ClipboardPng.h"
 #include "platform/Memory.h"
 #include "platform/Palette.h"
@@ -16,18 +18,11 @@ namespace {
 
 constexpr int kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kCoreHeaderSize = 12;
-constexpr std::uint32_t kBitFields = 3;
 
 std::uint32_t ReadU32(const QByteArray& bytes, qsizetype at) {
   std::uint32_t value = 0;
   for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
   return value;
-}
-
-std::uint16_t ReadU16(const QByteArray& bytes, qsizetype at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                    (static_cast<std::uint8_t>(bytes[at + 1]) << 8));
 }
 
 void AppendU32(QByteArray& out, std::uint32_t value) {
@@ -39,24 +34,17 @@ void AppendU16(QByteArray& out, std::uint16_t value) {
   out.append(static_cast<char>(value >> 8));
 }
 
-// Length of the header part of a DIB that starts at offset `at` of bytes: the header, the masks
-// of a bit-field picture and the colour table. Nothing when the header is not recognised or not
-// all there. The result may exceed the bytes present; callers compare it with what they have.
+// Length of the header part of a DIB that starts at offset `at` of bytes, as the library's
+// reader counts it: the header, the masks of a bit-field picture and the colour table. Nothing
+// when the header is not recognised or not all there. The result may exceed the bytes present;
+// callers compare it with what they have.
 std::optional<std::uint64_t> HeaderPartLength(const QByteArray& bytes, qsizetype at) {
-  if (bytes.size() - at < 4) return std::nullopt;
-  const std::uint32_t size = ReadU32(bytes, at);
-  if (size == kCoreHeaderSize) {
-    if (bytes.size() - at < kCoreHeaderSize) return std::nullopt;
-    const std::uint16_t bitCount = ReadU16(bytes, at + 10);
-    const std::uint64_t colors = bitCount <= 8 ? (1u << bitCount) : 0;
-    return kCoreHeaderSize + 3 * colors;
-  }
-  if (size != kInfoHeaderSize || bytes.size() - at < kInfoHeaderSize) return std::nullopt;
-  const std::uint16_t bitCount = ReadU16(bytes, at + 14);
-  const std::uint32_t compression = ReadU32(bytes, at + 16);
-  std::uint64_t colors = ReadU32(bytes, at + 32);
-  if (colors == 0 && bitCount <= 8) colors = 1u << bitCount;
-  return kInfoHeaderSize + (compression == kBitFields ? 12 : 0) + 4 * colors;
+  if (at > bytes.size()) return std::nullopt;
+  const std::int64_t length = DIBHeaderPartLength(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()) + at,
+                static_cast<std::size_t>(bytes.size() - at)));
+  if (length < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(length);
 }
 
 THandle NewGlobalBlock(const QByteArray& bytes) {

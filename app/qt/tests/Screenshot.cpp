@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -48,8 +50,8 @@ int main(int argc, char* argv[]) {
   clock.start();
   QApplication application(argc, argv);
   const qint64 appMade = clock.nsecsElapsed();
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: korvel-screenshot DATA_DIR CARD PRICE OUT.png\n");
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: korvel-screenshot DATA_DIR CARD PRICE OUT.png [DESK]\n");
     return 2;
   }
   const QString data = QString::fromLocal8Bit(argv[1]);
@@ -59,9 +61,17 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QString::fromLatin1(korvel::kApplicationTitle));
   korvel::InitializeVxDIB();
 
-  QTemporaryDir folder;
+  // The program and its masks in a folder of their own, and the card in a folder of cards: in
+  // DESK (a home folder, so the picture looks like a user's own desk) or else in a temporary one.
+  QTemporaryDir temporary;
+  const QDir desk(argc == 6 ? QString::fromLocal8Bit(argv[5]) : temporary.path());
+  desk.mkpath(QStringLiteral("Korvel"));
+  desk.mkpath(QStringLiteral("カード"));
+  const QDir folder(desk.filePath(QStringLiteral("Korvel")));
   for (const char* name : {"tag00.bmp", "font00.bmp", "so00.bmp"})
     QFile::copy(data + u'/' + QLatin1String(name), folder.filePath(QLatin1String(name)));
+  const QString shownCard = desk.filePath(QStringLiteral("カード/") + QFileInfo(card).fileName());
+  QFile::copy(card, shownCard);
 
   korvel::app::SystemClipboard clipboard(QGuiApplication::clipboard());
   korvel::SetClipboard(&clipboard);
@@ -83,7 +93,7 @@ int main(int argc, char* argv[]) {
     std::printf("start: application %.1f ms, window %.1f ms, shown and painted %.1f ms after start\n",
                 Ms(appMade), Ms(windowMade - windowStart), Ms(painted.At));
 
-    dialogs.OpenAnswers << card;
+    dialogs.OpenAnswers << shownCard;
     form1.findChild<QAction*>(QStringLiteral("Open"))->trigger();
     form1.findChild<korvel::app::PriceSpinEdit*>(QStringLiteral("SpinEdit1"))
         ->findChild<QLineEdit*>()->setText(price);
