@@ -14,7 +14,11 @@ std::optional<QString> RunFileDialog(QFileDialog& dialog) {
   return dialog.selectedFiles().first();
 }
 
+// Wide enough that the name, size, kind and date columns show whole at the window's font.
+constexpr QSize kFileDialogSize(760, 460);
+
 void PrepareFileDialog(QFileDialog& dialog, const QString& filter, const QString& initial) {
+  dialog.resize(dialog.sizeHint().expandedTo(kFileDialogSize));
   dialog.setNameFilter(filter);
   if (!initial.isEmpty()) dialog.selectFile(initial);
 }
