@@ -22,6 +22,14 @@ TPictureFormat ReadGif(TVxDIB&, std::span<const std::uint8_t>, const std::string
   RaiseUnreadable("GIF", SourceName, Unsupported("GIF"));
 }
 
+TPictureSize PngHeaderSize(TStream&, const std::string& SourceName) {
+  RaiseUnreadable("PNG", SourceName, Unsupported("PNG"));
+}
+
+TPictureSize GifHeaderSize(TStream&, const std::string& SourceName) {
+  RaiseUnreadable("GIF", SourceName, Unsupported("GIF"));
+}
+
 std::vector<std::uint8_t> EncodePng(TVxDIB&, const std::string& FileName) {
   throw EInvalidGraphic("Cannot write PNG file \"" + FileName + "\": " + Unsupported("PNG"));
 }
