@@ -14,6 +14,7 @@
 
 #include "cli/CliSupport.h"
 #include "compose/CardComposer.h"
+#include "compose/CardSize.h"
 #include "compose/ImagePaths.h"
 #include "compose/ProgramFolders.h"
 #include "platform/Errors.h"
@@ -174,9 +175,16 @@ int RunStamp(const Args& args) {
       composer.SetFontImagePath(o.font.value_or(settings.FontImage));
       composer.SetSOImagePath(o.so.value_or(settings.SOImage));
 
+      // A picture of another size than a card's is refused from its header, before its pixels
+      // are read, with the same report AcceptImage gives.
       TVxDIB loaded;
-      const TPictureFormat format = LoadInput(loaded, card);
-      const TAcceptResult accepted = composer.AcceptImage(loaded, InputName(card), {}, format);
+      const std::optional<TPictureFormat> format =
+          LoadInputOfSize(loaded, card, {kCardWidth, kCardHeight});
+      TAcceptResult accepted;
+      if (format)
+        accepted = composer.AcceptImage(loaded, InputName(card), {}, *format);
+      else
+        accepted.Message = kNotCardSizeText;
       if (!accepted.Accepted) {
         ReportError(InputName(card), accepted.Message);
         status = kInputFailed;
