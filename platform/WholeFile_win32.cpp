@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -73,19 +74,19 @@ std::string WriteTemporary(const std::string& FileName, const std::function<void
   std::string temporaryName;
   const int fd = CreateTemporary(FileName, temporaryName);
   if (fd < 0) RaiseCreateError(FileName, errno);
-  TemporaryFile temporary(temporaryName);  // declared first, so the stream closes before removal
+  // Declared first, so the stream closes before removal.
+  TemporaryFile temporary(std::move(temporaryName));
   TFileStream stream(fd);
   WriteContent(FileName, stream, write);
   if (const int error = stream.Sync()) RaiseWriteError(FileName, error);
   if (const int error = stream.Close()) RaiseWriteError(FileName, error);
-  temporary.Commit();
-  return temporaryName;
+  return temporary.Release();
 }
 
 // Moves a written temporary over its target in one step; the temporary is gone either way.
-void RenameInPlace(const std::string& FileName, const std::string& temporaryName) {
-  TemporaryFile temporary(temporaryName);
-  if (!::MoveFileExW(WideFromUtf8(temporaryName).c_str(), WideFromUtf8(FileName).c_str(),
+void RenameInPlace(const std::string& FileName, std::string temporaryName) {
+  TemporaryFile temporary(std::move(temporaryName));
+  if (!::MoveFileExW(WideFromUtf8(temporary.Path()).c_str(), WideFromUtf8(FileName).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     RaiseCreateError(FileName, ErrnoOf(::GetLastError()));
   temporary.Commit();
@@ -101,27 +102,43 @@ void WriteFileWhole(const std::string& FileName, const std::function<void(TStrea
 // Each temporary file is flushed as it is written (Windows flushes one file at a time in any
 // case); Commit then puts them in place in the order written.
 
-TWholeFileBatch::~TWholeFileBatch() {
-  for (const TPendingFile& file : FPending) ::DeleteFileW(WideFromUtf8(file.Temporary).c_str());
-}
+struct TWholeFileBatch::TPendingFile {
+  std::string FileName;
+  std::string Temporary;
+  bool InPlace = false;
+  ~TPendingFile() {
+    if (!InPlace) ::DeleteFileW(WideFromUtf8(Temporary).c_str());
+  }
+};
+
+TWholeFileBatch::TWholeFileBatch() = default;
+TWholeFileBatch::~TWholeFileBatch() = default;
 
 void TWholeFileBatch::Write(const std::string& FileName,
                             const std::function<void(TStream&)>& Write) {
-  FPending.reserve(FPending.size() + 1);  // so that a written temporary is never lost
-  FPending.push_back({FileName, FileName, WriteTemporary(FileName, Write)});
+  // Everything that may fail for want of memory comes before the file is written, so that a
+  // written temporary always finds its place in the list.
+  if (FPending.size() == FPending.capacity()) FPending.reserve(std::max<std::size_t>(16, 2 * FPending.size()));
+  auto file = std::make_unique<TPendingFile>(TPendingFile{FileName, {}, true});
+  file->Temporary = WriteTemporary(FileName, Write);
+  file->InPlace = false;
+  FPending.push_back(std::move(file));
 }
 
 std::vector<std::exception_ptr> TWholeFileBatch::Commit() {
-  std::vector<TPendingFile> files;
-  files.swap(FPending);
-  std::vector<std::exception_ptr> results(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i) {
+  // Memory first: running out here leaves every file pending, to be taken back when the batch
+  // goes (or committed by a later call).
+  std::vector<std::exception_ptr> results(FPending.size());
+  for (std::size_t i = 0; i < FPending.size(); ++i) {
+    TPendingFile& file = *FPending[i];
     try {
-      RenameInPlace(files[i].FileName, files[i].Temporary);
+      file.InPlace = true;  // the move leaves no temporary, whether it succeeds or not
+      RenameInPlace(file.FileName, std::move(file.Temporary));
     } catch (...) {
       results[i] = std::current_exception();
     }
   }
+  FPending.clear();
   return results;
 }
 
