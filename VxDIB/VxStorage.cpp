@@ -38,8 +38,11 @@ void ReleaseMemory(THandle FMOHandle, std::uint8_t* Bits, bool UseFMO) {
     HeapFree(Bits);
     return;
   }
-  VX_ASSERT(UnmapViewOfFile(Bits), "ReleaseMemory: Failed To Unmap View of File map");
-  VX_ASSERT(CloseHandle(FMOHandle), "ReleaseMemory: Failed To Close File Map");
+  // Both always run, and a failure raises nothing: pictures are released from destructors and
+  // from noexcept code, where an exception would end the program. Neither fails for a view and
+  // a handle that GetMemory made; there is nobody left to tell if one did.
+  [[maybe_unused]] const bool unmapped = UnmapViewOfFile(Bits);
+  [[maybe_unused]] const bool closed = CloseHandle(FMOHandle);
 }
 
 int BitCountToColorCount(int BitCount) {

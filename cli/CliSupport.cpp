@@ -116,6 +116,13 @@ TPictureFormat LoadInput(TVxDIB& dib, const std::string& file) {
   return LoadPicture(dib, stream, InputName(file));
 }
 
+std::optional<TPictureFormat> LoadInputOfSize(TVxDIB& dib, const std::string& file,
+                                              TPictureSize wanted) {
+  if (!IsStandardStream(file)) return LoadPictureOfSize(dib, file, wanted);
+  TMemoryStream stream(ReadStandardInput());
+  return LoadPictureOfSize(dib, stream, InputName(file), wanted);
+}
+
 void WriteStandardOutput(const std::vector<std::uint8_t>& bytes) {
   std::cout.flush();
   std::size_t done = 0;

@@ -61,6 +61,10 @@ void RefuseTerminals(const std::string& in, const std::string& out);
 // Reads file ("-" for standard input, read whole first, since the readers seek) into dib, as
 // LoadPicture reads a file. Errors name InputName(file).
 TPictureFormat LoadInput(TVxDIB& dib, const std::string& file);
+// The same, except that a picture whose header announces another size than wanted is not read
+// any further: the result is empty and dib unchanged (LoadPictureOfSize).
+std::optional<TPictureFormat> LoadInputOfSize(TVxDIB& dib, const std::string& file,
+                                              TPictureSize wanted);
 
 // Standard input read to its end. Raises EReadError "Cannot read standard input. REASON".
 std::vector<std::uint8_t> ReadStandardInput();

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "compose/CardSize.h"
 #include "compose/ProgramFolders.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
@@ -44,10 +45,15 @@ void StampBatch::Stamp(const StampJob& job) {
     composer.SetFontImagePath(FSettings.FontImage);
     composer.SetSOImagePath(FSettings.SOImage);
 
+    // A picture of another size than a card's is refused from its header, before its pixels
+    // are read, with the same report AcceptImage gives.
     TVxDIB loaded;
-    const TPictureFormat format = job.cardMayBeStandardInput ? LoadInput(loaded, job.card)
-                                                              : LoadPicture(loaded, job.card);
-    const TAcceptResult accepted = composer.AcceptImage(loaded, InputName(job.card), {}, format);
+    const TPictureSize card{kCardWidth, kCardHeight};
+    const std::optional<TPictureFormat> format =
+        job.cardMayBeStandardInput ? LoadInputOfSize(loaded, job.card, card)
+                                   : LoadPictureOfSize(loaded, job.card, card);
+    if (!format) return Fail(job.cardName, kNotCardSizeText);
+    const TAcceptResult accepted = composer.AcceptImage(loaded, InputName(job.card), {}, *format);
     if (!accepted.Accepted) return Fail(job.cardName, accepted.Message);
     TColorMode mode = FOptions.colors.value_or(TColorMode::Used);
     if (FOptions.high) {

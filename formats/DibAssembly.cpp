@@ -3,59 +3,37 @@
 #include <cstring>
 
 #include "platform/Errors.h"
-#include "platform/Streams.h"
 
 namespace korvel {
 
-namespace {
-
-constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::size_t kInfoHeaderSize = 40;
-
-void PutLe(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
-
-TDibAssembly::TDibAssembly(int Width, int Height, int BitCount, int Colors)
-    : FHeight(Height), FBitCount(BitCount), FColors(Colors),
-      FStride(RowStride(Width, BitCount)) {
+TDibAssembly::TDibAssembly(const TVxDIB& Like, int Width, int Height, int BitCount, int Colors)
+    : FHeight(Height), FBitCount(BitCount), FColors(Colors) {
   VX_ASSERT(Width > 0 && Height > 0 && Colors >= 0 && Colors <= kMaxColors,
             "TDibAssembly: invalid picture size");
-  const std::size_t offBits = kFileHeaderSize + kInfoHeaderSize + 4 * static_cast<std::size_t>(Colors);
-  FFile.assign(offBits + static_cast<std::size_t>(FStride * Height), 0);
-  PutLe(FFile, 0, 0x4D42, 2);  // "BM"
-  PutLe(FFile, 2, static_cast<std::uint32_t>(FFile.size()), 4);
-  PutLe(FFile, 10, static_cast<std::uint32_t>(offBits), 4);
-  // The header as the library makes its own pictures: bottom-up, uncompressed, biSizeImage 0,
-  // biClrUsed the table's length.
-  const std::size_t h = kFileHeaderSize;
-  PutLe(FFile, h + 0, kInfoHeaderSize, 4);
-  PutLe(FFile, h + 4, static_cast<std::uint32_t>(Width), 4);
-  PutLe(FFile, h + 8, static_cast<std::uint32_t>(Height), 4);
-  PutLe(FFile, h + 12, 1, 2);
-  PutLe(FFile, h + 14, static_cast<std::uint32_t>(BitCount), 2);
-  PutLe(FFile, h + 32, static_cast<std::uint32_t>(Colors), 4);
+  TVxInternalDIB& storage = FDib.EditStorage();
+  storage.FreeDIB();
+  storage.UseFMO = Like.GetUseFMO();
+  storage.CreateDIB(Width, Height, BitCount, Colors);
 }
 
 void TDibAssembly::SetColor(int Index, std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
   VX_ASSERT(Index >= 0 && Index < FColors, "TDibAssembly: colour index out of the table");
-  std::uint8_t* quad = FFile.data() + kFileHeaderSize + kInfoHeaderSize + 4 * Index;
-  quad[0] = Blue;
-  quad[1] = Green;
-  quad[2] = Red;
+  RGBQUAD& quad = FDib.EditStorage().DIBInfos.ColorTable[Index];
+  quad.rgbBlue = Blue;
+  quad.rgbGreen = Green;
+  quad.rgbRed = Red;
 }
 
 void TDibAssembly::SetPelsPerMeter(std::int32_t X, std::int32_t Y) {
-  PutLe(FFile, kFileHeaderSize + 24, static_cast<std::uint32_t>(X), 4);
-  PutLe(FFile, kFileHeaderSize + 28, static_cast<std::uint32_t>(Y), 4);
+  if (X == 0 && Y == 0) return;
+  BITMAPINFOHEADER& header = FDib.EditStorage().DIBInfos.Header;
+  header.biXPelsPerMeter = X == 0 ? kDefaultPelsPerMeter : X;
+  header.biYPelsPerMeter = Y == 0 ? kDefaultPelsPerMeter : Y;
 }
 
 std::uint8_t* TDibAssembly::Row(int Y) {
   VX_ASSERT(Y >= 0 && Y < FHeight, "TDibAssembly: row out of the picture");
-  const std::size_t pixels = FFile.size() - static_cast<std::size_t>(FStride * FHeight);
-  return FFile.data() + pixels + static_cast<std::size_t>(FStride * (FHeight - 1 - Y));
+  return RowPointer(FDib.EditStorage().DIBInfos, Y);
 }
 
 void TDibAssembly::PutIndices(std::uint8_t* Row, int X, std::span<const std::uint8_t> Indices) const {
@@ -83,8 +61,14 @@ void TDibAssembly::PutIndices(std::uint8_t* Row, int X, std::span<const std::uin
 }
 
 void TDibAssembly::LoadInto(TVxDIB& Dib) {
-  TMemoryStream file(std::move(FFile));
-  Dib.LoadFromStream(file);
+  // The colour table was filled in place: the picture's palette is made afresh from it, as for
+  // any picture just read.
+  FDib.EditStorage().UpdatePalette();
+  FDib.UpdatePaletteModified();
+  FDib.ReductionMode = Dib.ReductionMode;
+  FDib.MonoColor = Dib.MonoColor;
+  FDib.HalftoneMode = Dib.HalftoneMode;
+  Dib.Assign(&FDib);  // shares the storage, which this object then lets go of
 }
 
 }  // namespace korvel

@@ -1,12 +1,10 @@
-// A decoded picture laid out as a BMP file, for the DIB library to read. The readers fill in the
-// colour table and the rows; the library's own BMP reader then makes the DIB, so a picture from
-// a PNG or GIF file is exactly the DIB its BMP twin would give, and the library stays a BMP
-// library.
+// A decoded picture built straight into a DIB's own pixel memory. The readers fill in the colour
+// table and the rows; the finished picture then replaces the caller's DIB in one step, so a
+// picture is held once while it is decoded, and the caller's DIB is untouched by a failure.
 #pragma once
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "VxDIB/VxDIB.h"
 
@@ -15,9 +13,10 @@ namespace korvel {
 class TDibAssembly {
 public:
   // Width x Height pixels of BitCount (1, 4, 8 or 24) bits and Colors colour-table entries (0
-  // for 24 bits), every pixel 0 and every entry black. The caller has checked the size with
-  // PictureSizeProblem.
-  TDibAssembly(int Width, int Height, int BitCount, int Colors);
+  // for 24 bits), every pixel 0 and every entry black, in pixel memory of Like's kind: bottom-up,
+  // uncompressed, with the library's default resolution, as the library makes its own pictures.
+  // The caller has checked the size with PictureSizeProblem.
+  TDibAssembly(const TVxDIB& Like, int Width, int Height, int BitCount, int Colors);
 
   void SetColor(int Index, std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue);
   // 0 leaves the library's default resolution.
@@ -29,15 +28,15 @@ public:
   // keeps X + Indices.size() within the width and every index within the bit count.
   void PutIndices(std::uint8_t* Row, int X, std::span<const std::uint8_t> Indices) const;
 
-  // Hands the file to the library's BMP reader. Dib changes only when that succeeds.
+  // Puts the finished picture in place of Dib's, which keeps its conversion settings. Called
+  // once, last.
   void LoadInto(TVxDIB& Dib);
 
 private:
   int FHeight;
   int FBitCount;
   int FColors;
-  std::int64_t FStride;
-  std::vector<std::uint8_t> FFile;
+  TVxDIB FDib;  // the picture being built; nobody else holds its storage
 };
 
 }  // namespace korvel

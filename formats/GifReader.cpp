@@ -1,6 +1,7 @@
 // GIF files into DIBs, decoded with giflib's record-by-record interface, so that every size is
-// checked before the pixels it announces are allocated. The first picture of the file is the
-// card; later pictures of an animation are read past, unpacked, to the file's end.
+// checked before the pixels it announces are allocated, and the first picture's lines go straight
+// into the DIB. The first picture of the file is the card; later pictures of an animation are
+// read past, unpacked, to the file's end.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "VxDIB/VxLibrary.h"
 #include "formats/DibAssembly.h"
 #include "formats/PictureCodecs.h"
+#include "platform/Streams.h"
 
 namespace korvel {
 
@@ -30,6 +32,18 @@ int ReadMemory(GifFileType* gif, GifByteType* out, int count) {
   std::memcpy(out, input->file.data() + input->position, n);
   input->position += n;
   return static_cast<int>(n);
+}
+
+// The same over a stream, for the header alone. An exception must not pass through the
+// library's frames: a failed read reads as the end of the data.
+int ReadStream(GifFileType* gif, GifByteType* out, int count) {
+  try {
+    return count > 0 ? static_cast<int>(static_cast<TStream*>(gif->UserData)->Read(
+                           out, static_cast<std::size_t>(count)))
+                     : 0;
+  } catch (...) {
+    return 0;
+  }
 }
 
 struct GifCloser {
@@ -56,19 +70,32 @@ std::string Reason(int error) {
 constexpr int kPassStart[] = {0, 4, 2, 1};
 constexpr int kPassStep[] = {8, 8, 4, 2};
 
+// The squared distance between two colours, to find the entry nearest to one.
+int Distance(const GifColorType& a, const GifColorType& b) {
+  const int red = a.Red - b.Red, green = a.Green - b.Green, blue = a.Blue - b.Blue;
+  return red * red + green * green + blue * blue;
+}
+
 class GifReader {
 public:
-  GifReader(std::span<const std::uint8_t> file, const std::string& sourceName)
-      : input_{file}, sourceName_(sourceName) {}
+  explicit GifReader(const std::string& sourceName) : sourceName_(sourceName) {}
 
-  TPictureFormat Read(TVxDIB& dib) {
+  // The signature, the screen and the global colour table, read through read from user, and the
+  // screen's size checked before anything is allocated for it.
+  TPictureSize ReadScreen(void* user, InputFunc read) {
     int error = 0;
-    gif_.reset(DGifOpen(&input_, ReadMemory, &error));  // signature, screen, global colour table
+    gif_.reset(DGifOpen(user, read, &error));
     if (!gif_) Fail(Reason(error));
     const int screenWidth = gif_->SWidth, screenHeight = gif_->SHeight;
     if (const std::string problem = PictureSizeProblem(screenWidth, screenHeight); !problem.empty())
       Fail(problem);
     CheckVxDIBPixelLimit(screenWidth, screenHeight, "ReadGif");
+    return {screenWidth, screenHeight};
+  }
+
+  TPictureFormat Read(TVxDIB& dib, std::span<const std::uint8_t> file) {
+    MemoryInput input{file};
+    const auto [screenWidth, screenHeight] = ReadScreen(&input, ReadMemory);
 
     if (!NextImage()) Fail("the file holds no picture");
     const GifImageDesc frame = gif_->Image;
@@ -81,38 +108,41 @@ public:
     const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif_->SColorMap;
     if (!map) Fail("the first picture has no colour table");
     // Copied now: reading past later pictures replaces the current picture's table.
-    const int colors = map->ColorCount, tableBits = map->BitsPerPixel;
-    const std::vector<GifColorType> table(map->Colors, map->Colors + colors);
-
-    std::vector<GifPixelType> pixels(static_cast<std::size_t>(frame.Width) * frame.Height);
-    const auto line = [&](int row) { return &pixels[static_cast<std::size_t>(row) * frame.Width]; };
-    if (frame.Interlace) {
-      for (int pass = 0; pass < 4; ++pass)
-        for (int row = kPassStart[pass]; row < frame.Height; row += kPassStep[pass])
-          Check(DGifGetLine(gif_.get(), line(row), frame.Width));
-    } else {
-      for (int row = 0; row < frame.Height; ++row) Check(DGifGetLine(gif_.get(), line(row), frame.Width));
-    }
-    const int largest = *std::max_element(pixels.begin(), pixels.end());
-    if (largest >= colors)
-      Fail("pixel index " + std::to_string(largest) + " is outside the " + std::to_string(colors) +
-           "-entry colour table");
-    SkipToTrailer();
-
-    const int bitCount = colors <= 2 ? 1 : colors <= 16 ? 4 : 8;
-    TDibAssembly assembly(screenWidth, screenHeight, bitCount, colors);
-    for (int i = 0; i < colors; ++i) assembly.SetColor(i, table[i].Red, table[i].Green, table[i].Blue);
+    const int fileColors = map->ColorCount, tableBits = map->BitsPerPixel;
+    std::vector<GifColorType> table(map->Colors, map->Colors + fileColors);
     // Where the first picture does not cover the screen, the screen's background shows.
     const bool covered = frame.Width == screenWidth && frame.Height == screenHeight;
-    const int background = gif_->SBackGroundColor < colors ? gif_->SBackGroundColor : 0;
-    const std::vector<std::uint8_t> backgroundRow(covered || background == 0 ? 0 : screenWidth,
-                                                  static_cast<std::uint8_t>(background));
-    for (int y = 0; y < screenHeight; ++y) {
-      std::uint8_t* out = assembly.Row(y);
-      if (!backgroundRow.empty()) assembly.PutIndices(out, 0, backgroundRow);
-      if (y >= frame.Top && y < frame.Top + frame.Height)
-        assembly.PutIndices(out, frame.Left, {line(y - frame.Top), static_cast<std::size_t>(frame.Width)});
+    const int background = covered ? 0 : BackgroundIndex(table, frame.ColorMap != nullptr);
+
+    const int colors = static_cast<int>(table.size());
+    const int bitCount = colors <= 2 ? 1 : colors <= 16 ? 4 : 8;
+    TDibAssembly assembly(dib, screenWidth, screenHeight, bitCount, colors);
+    if (background != 0) {
+      const std::vector<std::uint8_t> backgroundRow(screenWidth, static_cast<std::uint8_t>(background));
+      for (int y = 0; y < screenHeight; ++y) assembly.PutIndices(assembly.Row(y), 0, backgroundRow);
     }
+    // Each line of the first picture goes into its row of the DIB once it is known to index
+    // the file's table; the largest index is told after every line has been read.
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+    int largest = 0;
+    const auto readLine = [&](int row) {
+      Check(DGifGetLine(gif_.get(), line.data(), frame.Width));
+      const int lineLargest = *std::max_element(line.begin(), line.end());
+      largest = std::max(largest, lineLargest);
+      if (lineLargest < fileColors) assembly.PutIndices(assembly.Row(frame.Top + row), frame.Left, line);
+    };
+    if (frame.Interlace) {
+      for (int pass = 0; pass < 4; ++pass)
+        for (int row = kPassStart[pass]; row < frame.Height; row += kPassStep[pass]) readLine(row);
+    } else {
+      for (int row = 0; row < frame.Height; ++row) readLine(row);
+    }
+    if (largest >= fileColors)
+      Fail("pixel index " + std::to_string(largest) + " is outside the " +
+           std::to_string(fileColors) + "-entry colour table");
+    SkipToTrailer();
+
+    for (int i = 0; i < colors; ++i) assembly.SetColor(i, table[i].Red, table[i].Green, table[i].Blue);
     assembly.LoadInto(dib);
     return {TPictureKind::Gif, tableBits};
   }
@@ -123,6 +153,28 @@ private:
   }
   void Check(int result) const {
     if (result == GIF_ERROR) Fail(Reason(gif_->Error));
+  }
+
+  // The entry of table that shows the screen's background. Its index belongs to the global
+  // table: with no table of its own, the first picture uses that one, and an index past it
+  // shows entry 0. A first picture with its own table gets the background's colour from the
+  // global table: the first entry of its own of that colour, else the colour added at the end
+  // of the table when it has room, else its nearest entry. With no global table to take it
+  // from, entry 0 shows.
+  int BackgroundIndex(std::vector<GifColorType>& table, bool ownTable) const {
+    const int index = gif_->SBackGroundColor;
+    if (!ownTable) return index < static_cast<int>(table.size()) ? index : 0;
+    const ColorMapObject* global = gif_->SColorMap;
+    if (!global || index >= global->ColorCount) return 0;
+    const GifColorType colour = global->Colors[index];
+    int nearest = 0;
+    for (int i = 0; i < static_cast<int>(table.size()); ++i) {
+      if (Distance(table[i], colour) == 0) return i;
+      if (Distance(table[i], colour) < Distance(table[nearest], colour)) nearest = i;
+    }
+    if (table.size() >= static_cast<std::size_t>(kMaxColors)) return nearest;
+    table.push_back(colour);
+    return static_cast<int>(table.size()) - 1;
   }
 
   // Reads records up to the next picture's descriptor (true) or the trailer (false); extensions
@@ -155,7 +207,6 @@ private:
     }
   }
 
-  MemoryInput input_;
   const std::string& sourceName_;
   GifHandle gif_;
 };
@@ -164,7 +215,11 @@ private:
 
 TPictureFormat ReadGif(TVxDIB& Dib, std::span<const std::uint8_t> File,
                        const std::string& SourceName) {
-  return GifReader(File, SourceName).Read(Dib);
+  return GifReader(SourceName).Read(Dib, File);
+}
+
+TPictureSize GifHeaderSize(TStream& Stream, const std::string& SourceName) {
+  return GifReader(SourceName).ReadScreen(&Stream, ReadStream);
 }
 
 }  // namespace korvel

@@ -1,10 +1,12 @@
-// Choosing the reader by content, reading whole files for the PNG and GIF decoders, and choosing
-// the writer by name.
+// Choosing the reader by content, reading whole files for the PNG and GIF decoders, reading a
+// picture's size from its header alone, and choosing the writer by name.
 #include "formats/Picture.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "VxDIB/VxDIBHeader.h"
+#include "VxDIB/VxLibrary.h"
 #include "formats/PictureCodecs.h"
 #include "platform/AsciiText.h"
 #include "platform/Errors.h"
@@ -48,21 +50,80 @@ TPictureKind PictureKindOf(const std::uint8_t* Head, std::size_t Size) {
   return TPictureKind::Bmp;
 }
 
-TPictureFormat LoadPicture(TVxDIB& Dib, TStream& Stream, const std::string& SourceName) {
+namespace {
+
+// The reader the picture at Stream's position calls for; Stream stays where it is.
+TPictureKind KindAt(TStream& Stream) {
   const std::int64_t start = Stream.Position();
   std::uint8_t head[kHeadBytes];
   const std::size_t got = Stream.Read(head, sizeof head);
   Stream.Seek(start, TSeekOrigin::soBeginning);
-  const TPictureKind kind = PictureKindOf(head, got);
+  return PictureKindOf(head, got);
+}
+
+void CheckFileSize(TPictureKind kind, std::int64_t size, const std::string& SourceName) {
+  if (size > kMaxPictureFileBytes)
+    RaiseUnreadable(KindName(kind), SourceName,
+                    "the file is larger than " + std::to_string(kMaxPictureFileBytes) + " bytes");
+}
+
+// A BMP file's size from its file and information headers, after the checks the library's
+// reader makes of them before it reads any pixel.
+TPictureSize BmpHeaderSize(TStream& Stream) {
+  constexpr std::uint16_t kBM = 0x4D42;
+  constexpr std::size_t kFileHeaderSize = 14;
+  DIBByteReader in(Stream);
+  if (LoadLe16(in.Read(kFileHeaderSize)) != kBM) throw EInvalidGraphic("not a BMP file");
+  TDIBInfos infos{};
+  ReadDIBHeaderPart(in, TDIBSource::BmpFile, infos);
+  CheckDIBHeader(infos.Header, TDIBSource::BmpFile);
+  CheckVxDIBPixelLimit(infos.Header.biWidth, AbsHeight(infos.Header), "BmpHeaderSize");
+  return {infos.Header.biWidth, static_cast<std::int32_t>(AbsHeight(infos.Header))};
+}
+
+}  // namespace
+
+std::optional<TPictureSize> PictureHeaderSize(TStream& Stream) {
+  const std::int64_t start = Stream.Position();
+  std::optional<TPictureSize> size;
+  try {
+    switch (const TPictureKind kind = KindAt(Stream)) {
+      case TPictureKind::Bmp: size = BmpHeaderSize(Stream); break;
+      case TPictureKind::Png:
+      case TPictureKind::Gif:
+        CheckFileSize(kind, Stream.Remaining(), "");
+        size = kind == TPictureKind::Png ? PngHeaderSize(Stream, "") : GifHeaderSize(Stream, "");
+        break;
+    }
+  } catch (const Exception&) {
+    size.reset();  // the load tells what is wrong, in its own words
+  }
+  Stream.Seek(start, TSeekOrigin::soBeginning);
+  return size;
+}
+
+std::optional<TPictureFormat> LoadPictureOfSize(TVxDIB& Dib, TStream& Stream,
+                                                const std::string& SourceName, TPictureSize Wanted) {
+  const std::optional<TPictureSize> size = PictureHeaderSize(Stream);
+  if (size && (size->Width != Wanted.Width || size->Height != Wanted.Height)) return std::nullopt;
+  return LoadPicture(Dib, Stream, SourceName);
+}
+
+std::optional<TPictureFormat> LoadPictureOfSize(TVxDIB& Dib, const std::string& FileName,
+                                                TPictureSize Wanted) {
+  TFileStream stream(FileName, TFileMode::fmOpenRead);
+  return LoadPictureOfSize(Dib, stream, FileName, Wanted);
+}
+
+TPictureFormat LoadPicture(TVxDIB& Dib, TStream& Stream, const std::string& SourceName) {
+  const TPictureKind kind = KindAt(Stream);
   if (kind == TPictureKind::Bmp) {
     Dib.LoadFromStream(Stream);
     return {};
   }
 
   const std::int64_t size = Stream.Remaining();
-  if (size > kMaxPictureFileBytes)
-    RaiseUnreadable(KindName(kind), SourceName,
-                    "the file is larger than " + std::to_string(kMaxPictureFileBytes) + " bytes");
+  CheckFileSize(kind, size, SourceName);
   std::vector<std::uint8_t> file(static_cast<std::size_t>(size));
   Stream.ReadBuffer(file.data(), file.size());
   return kind == TPictureKind::Png ? ReadPng(Dib, file, SourceName)

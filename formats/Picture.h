@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,21 @@ TPictureFormat LoadPicture(TVxDIB& Dib, const std::string& FileName);
 // The same for the picture that starts at Stream's position (the clipboard's PNG bytes);
 // SourceName stands for the file name in the messages.
 TPictureFormat LoadPicture(TVxDIB& Dib, TStream& Stream, const std::string& SourceName);
+
+// The width and height that the header of the picture at Stream's position announces, read
+// without its pixels (BMP, PNG or GIF, told by content as LoadPicture tells them); Stream is left
+// where it was. Empty when the header is cut off or broken, or announces a size that LoadPicture
+// refuses from the header alone (no pixels, beyond a pixel limit, a PNG file too short for it):
+// LoadPicture then tells why. A picture with a sound header may still fail to load.
+std::optional<TPictureSize> PictureHeaderSize(TStream& Stream);
+
+// As LoadPicture, except that a picture whose header announces another size than Wanted is
+// refused before its pixels are read: the result is empty and Dib unchanged. Any other picture
+// loads, or fails, exactly as LoadPicture loads it. A missing file raises as LoadPicture does.
+std::optional<TPictureFormat> LoadPictureOfSize(TVxDIB& Dib, const std::string& FileName,
+                                                TPictureSize Wanted);
+std::optional<TPictureFormat> LoadPictureOfSize(TVxDIB& Dib, TStream& Stream,
+                                                const std::string& SourceName, TPictureSize Wanted);
 
 // Whether SavePicture writes FileName as PNG: its name ends in ".png", in any case.
 bool IsPngFileName(const std::string& FileName);

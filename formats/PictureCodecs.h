@@ -30,6 +30,12 @@ TPictureFormat ReadPng(TVxDIB& Dib, std::span<const std::uint8_t> File,
 TPictureFormat ReadGif(TVxDIB& Dib, std::span<const std::uint8_t> File,
                        const std::string& SourceName);
 
+// The size a PNG or GIF file's header announces (a GIF's screen), read through Stream without the
+// pixels, after the same checks of it that ReadPng and ReadGif make, with the same errors
+// (Stream's remaining bytes counting as the file). Stream is left past what was read.
+TPictureSize PngHeaderSize(TStream& Stream, const std::string& SourceName);
+TPictureSize GifHeaderSize(TStream& Stream, const std::string& SourceName);
+
 // The PNG file SavePicture writes for Dib. FileName is only named in errors.
 std::vector<std::uint8_t> EncodePng(TVxDIB& Dib, const std::string& FileName);
 

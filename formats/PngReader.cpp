@@ -1,5 +1,5 @@
-// PNG files into DIBs, decoded with libspng. The stages: header, sizes checked, pixels decoded,
-// the rest of the file read to its end, colour table and rows laid out for the DIB library.
+// PNG files into DIBs, decoded with libspng. The stages: header, sizes checked, pixels decoded
+// row by row into the DIB, the rest of the file read to its end, the indices and colour table.
 #include <spng.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "formats/DibAssembly.h"
 #include "formats/PictureCodecs.h"
 #include "platform/Errors.h"
+#include "platform/Streams.h"
 
 namespace korvel {
 
@@ -24,7 +25,7 @@ constexpr const char* kKind = "PNG";
 constexpr std::int64_t kDeflateMaxRatio = 1032;
 
 // Ancillary chunks (text, colour profiles) are stored by the decoder even though no DIB keeps
-// them; compressed ones must not inflate to more than this.
+// them; compressed ones must not inflate to more than this, or than the file's own size.
 constexpr std::size_t kChunkCacheLimit = std::size_t{64} << 20;
 
 using SpngContext = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
@@ -81,32 +82,59 @@ bool ReachesIend(std::span<const std::uint8_t> file) {
   return false;
 }
 
-// The largest index in a row of width indices of depth bits, packed as a PNG stores them.
-int LargestIndex(const std::uint8_t* row, std::int64_t width, int depth) {
-  if (depth == 8) return *std::max_element(row, row + width);
-  int largest = 0;
-  const int mask = (1 << depth) - 1;
-  for (std::int64_t x = 0; x < width; ++x) {
-    const std::int64_t bit = x * depth;
-    const int index = row[bit / 8] >> (8 - depth - bit % 8) & mask;
-    if (index > largest) largest = index;
-  }
-  return largest;
+// The sample of pixel x in a row of depth-bit samples (1, 2, 4 or 8), packed as a PNG stores them.
+int SampleAt(const std::uint8_t* row, std::int64_t x, int depth) {
+  if (depth == 8) return row[x];
+  const std::int64_t bit = x * depth;
+  return row[bit / 8] >> (8 - depth - bit % 8) & ((1 << depth) - 1);
 }
 
-// One file's decoding, stage by stage.
+// The columns an interlaced file's passes fill: pass p holds the pixels kPassFirstColumn[p],
+// then every kPassColumnStep[p]-th one.
+constexpr int kPassFirstColumn[7] = {0, 4, 0, 2, 0, 1, 0};
+constexpr int kPassColumnStep[7] = {8, 8, 4, 4, 2, 2, 1};
+
+// One file's decoding, stage by stage. The header stage alone also serves PngHeaderSize.
 class PngReader {
 public:
-  PngReader(std::span<const std::uint8_t> file, const std::string& sourceName)
-      : file_(file), sourceName_(sourceName), ctx_(spng_ctx_new(0), spng_ctx_free) {
+  explicit PngReader(const std::string& sourceName)
+      : sourceName_(sourceName), ctx_(spng_ctx_new(0), spng_ctx_free) {
     if (!ctx_) throw EOutOfMemory(kOutOfMemoryText);
   }
 
-  TPictureFormat Read(TVxDIB& dib) {
-    ReadHeader();
-    Decode();
-    TDibAssembly assembly(static_cast<int>(width_), static_cast<int>(height_), layout_.bitCount,
-                          Colors());
+  // The header of the file in memory, or of the file read through read (FileSize bytes long),
+  // and the sizes it announces checked before anything is allocated for them.
+  void ReadHeader(std::span<const std::uint8_t> file) {
+    Check(spng_set_png_buffer(ctx_.get(), file.data(), file.size()));
+    CheckHeader(static_cast<std::int64_t>(file.size()));
+  }
+  void ReadHeader(spng_rw_fn* read, void* user, std::int64_t fileSize) {
+    Check(spng_set_png_stream(ctx_.get(), read, user));
+    CheckHeader(fileSize);
+  }
+  TPictureSize Size() const {
+    return {static_cast<std::int32_t>(width_), static_cast<std::int32_t>(height_)};
+  }
+
+  // Decodes the file whose header was read, row by row straight into the DIB's pixel memory,
+  // then reads the rest of it up to IEND and checks the indices against the palette.
+  TPictureFormat Read(TVxDIB& dib, std::span<const std::uint8_t> file) {
+    std::size_t size = 0;
+    Check(spng_decoded_image_size(ctx_.get(), layout_.decodeFormat, &size));
+    Check(spng_decode_image(ctx_.get(), nullptr, 0, layout_.decodeFormat, SPNG_DECODE_PROGRESSIVE));
+    if (ihdr_.color_type == SPNG_COLOR_TYPE_INDEXED) Check(spng_get_plte(ctx_.get(), &plte_));
+
+    TDibAssembly assembly(dib, static_cast<int>(width_), static_cast<int>(height_),
+                          layout_.bitCount, Colors());
+    const int largest = DecodeRows(assembly, size / static_cast<std::size_t>(height_));
+    // A file cut off after its pixels is as broken as any other cut-off file.
+    Check(spng_decode_chunks(ctx_.get()));
+    if (!ReachesIend(file)) Fail(Reason(SPNG_EOF));
+    // A pixel whose index has no palette entry has no colour to keep.
+    if (largest >= Colors())
+      Fail("pixel index " + std::to_string(largest) + " is outside the " +
+           std::to_string(plte_.n_entries) + "-entry palette");
+
     FillColorTable(assembly);
     spng_phys phys{};
     constexpr std::uint32_t kMaxPels = std::numeric_limits<std::int32_t>::max();
@@ -114,7 +142,6 @@ public:
         phys.ppu_x <= kMaxPels && phys.ppu_y <= kMaxPels)
       assembly.SetPelsPerMeter(static_cast<std::int32_t>(phys.ppu_x),
                                static_cast<std::int32_t>(phys.ppu_y));
-    CopyRows(assembly);
     assembly.LoadInto(dib);
     return {TPictureKind::Png, layout_.storedBitCount};
   }
@@ -127,16 +154,16 @@ private:
     if (error != 0) Fail(Reason(error));
   }
 
-  // The header, and the sizes it announces checked before anything is allocated for them.
-  void ReadHeader() {
+  void CheckHeader(std::int64_t fileSize) {
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     // A fuzzer mutates bytes without mending checksums; checking them would end nearly every
     // input at its first chunk, before any of the decoding it is meant to reach.
     spng_set_crc_action(ctx_.get(), SPNG_CRC_USE, SPNG_CRC_USE);
 #endif
-    // No chunk can be longer than the file that holds it.
-    Check(spng_set_chunk_limits(ctx_.get(), file_.size(), kChunkCacheLimit));
-    Check(spng_set_png_buffer(ctx_.get(), file_.data(), file_.size()));
+    // No chunk can be longer than the file that holds it. The decoder takes no chunk longer than
+    // the cache, so a file past the cache's size lets the cache grow to its own size.
+    const auto chunkLimit = static_cast<std::size_t>(fileSize);
+    Check(spng_set_chunk_limits(ctx_.get(), chunkLimit, std::max(chunkLimit, kChunkCacheLimit)));
     Check(spng_get_ihdr(ctx_.get(), &ihdr_));
     width_ = ihdr_.width;
     height_ = ihdr_.height;
@@ -144,34 +171,62 @@ private:
     CheckVxDIBPixelLimit(width_, height_, "ReadPng");
     layout_ = LayoutOf(ihdr_);
     storedRowBytes_ = (width_ * layout_.storedBitCount + 7) / 8;
-    if (height_ * (1 + storedRowBytes_) >
-        kDeflateMaxRatio * static_cast<std::int64_t>(file_.size()) + 258)
+    if (height_ * (1 + storedRowBytes_) > kDeflateMaxRatio * fileSize + 258)
       Fail("the file is too short to hold a picture of " + std::to_string(width_) + " x " +
            std::to_string(height_) + " pixels");
   }
 
-  // The pixels, the rest of the file up to IEND, and the palette with every index checked.
-  void Decode() {
-    std::size_t size = 0;
-    Check(spng_decoded_image_size(ctx_.get(), layout_.decodeFormat, &size));
-    decoded_.resize(size);
-    Check(spng_decode_image(ctx_.get(), decoded_.data(), size, layout_.decodeFormat, 0));
-    // A file cut off after its pixels is as broken as any other cut-off file.
-    Check(spng_decode_chunks(ctx_.get()));
-    if (!ReachesIend(file_)) Fail(Reason(SPNG_EOF));
-    decodedRow_ = size / static_cast<std::size_t>(height_);
-    if (ihdr_.color_type != SPNG_COLOR_TYPE_INDEXED) return;
+  // Every row as the decoder hands it out (an interlaced file's rows once per pass, each time
+  // with that pass's pixels in place), its pixels put into the DIB's row. Returns the largest
+  // index of an indexed file whose palette is shorter than its bit depth can address, else -1.
+  int DecodeRows(TDibAssembly& assembly, std::size_t rowBytes) {
+    const bool checkIndices = ihdr_.color_type == SPNG_COLOR_TYPE_INDEXED &&
+                              plte_.n_entries < (1u << ihdr_.bit_depth);
+    const bool interlaced = ihdr_.interlace_method != SPNG_INTERLACE_NONE;
+    std::vector<std::uint8_t> row(rowBytes);
+    int largest = -1;
+    int error = 0;
+    do {
+      spng_row_info info{};
+      Check(spng_get_row_info(ctx_.get(), &info));
+      // A pass's pixels of fewer than 8 bits are or-ed into the row they are handed.
+      if (interlaced) std::fill(row.begin(), row.end(), 0);
+      error = spng_decode_row(ctx_.get(), row.data(), row.size());
+      if (error != 0 && error != SPNG_EOI) Fail(Reason(error));
+      // Row numbers come from the decoder, which keeps them below the height it was given.
+      const int pass = interlaced ? info.pass : 6;
+      PutRow(row.data(), assembly.Row(static_cast<int>(info.row_num)), assembly,
+             kPassFirstColumn[pass], kPassColumnStep[pass]);
+      if (checkIndices)
+        for (std::int64_t x = kPassFirstColumn[pass]; x < width_; x += kPassColumnStep[pass])
+          largest = std::max(largest, SampleAt(row.data(), x, ihdr_.bit_depth));
+    } while (error == 0);
+    return largest;
+  }
 
-    Check(spng_get_plte(ctx_.get(), &plte_));
-    // A pixel whose index has no palette entry has no colour to keep. With every entry the bit
-    // depth can address present, no index can lack one.
-    if (plte_.n_entries >= (1u << ihdr_.bit_depth)) return;
-    int largest = 0;
-    for (std::int64_t y = 0; y < height_; ++y)
-      largest = std::max(largest, LargestIndex(DecodedRow(y), width_, ihdr_.bit_depth));
-    if (largest >= static_cast<int>(plte_.n_entries))
-      Fail("pixel index " + std::to_string(largest) + " is outside the " +
-           std::to_string(plte_.n_entries) + "-entry palette");
+  // Puts the pixels first, first + step, ... of a decoded row into the DIB's row out.
+  void PutRow(const std::uint8_t* in, std::uint8_t* out, const TDibAssembly& assembly,
+              std::int64_t first, std::int64_t step) const {
+    if (layout_.bitCount == 24) {
+      for (std::int64_t x = first; x < width_; x += step) {  // RGB in the file, BGR in a DIB
+        out[3 * x] = in[3 * x + 2];
+        out[3 * x + 1] = in[3 * x + 1];
+        out[3 * x + 2] = in[3 * x];
+      }
+    } else if (ihdr_.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA) {
+      for (std::int64_t x = first; x < width_; x += step) out[x] = in[2 * x];  // the grey of each pair
+    } else if (step == 1 && ihdr_.bit_depth != 2) {
+      // 1, 4 and 8 bits are packed alike in both; the bits past the last pixel are left 0.
+      std::memcpy(out, in, static_cast<std::size_t>(storedRowBytes_));
+      if (const int spare = static_cast<int>(storedRowBytes_ * 8 - width_ * ihdr_.bit_depth))
+        out[storedRowBytes_ - 1] &= static_cast<std::uint8_t>(0xFF << spare);
+    } else {
+      // 2-bit indices go into 4-bit pixels unchanged; a pass's pixels go one by one.
+      for (std::int64_t x = first; x < width_; x += step) {
+        const auto index = static_cast<std::uint8_t>(SampleAt(in, x, ihdr_.bit_depth));
+        assembly.PutIndices(out, static_cast<int>(x), {&index, 1});
+      }
+    }
   }
 
   int Colors() const {
@@ -192,51 +247,37 @@ private:
     }
   }
 
-  void CopyRows(TDibAssembly& assembly) const {
-    std::vector<std::uint8_t> unpacked(ihdr_.bit_depth == 2 ? width_ : 0);  // a byte a pixel
-    for (std::int64_t y = 0; y < height_; ++y) {
-      const std::uint8_t* in = DecodedRow(y);
-      std::uint8_t* out = assembly.Row(static_cast<int>(y));
-      if (layout_.bitCount == 24) {
-        for (std::int64_t x = 0; x < width_; ++x) {  // RGB in the file, BGR in a DIB
-          out[3 * x] = in[3 * x + 2];
-          out[3 * x + 1] = in[3 * x + 1];
-          out[3 * x + 2] = in[3 * x];
-        }
-      } else if (ihdr_.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA) {
-        for (std::int64_t x = 0; x < width_; ++x) out[x] = in[2 * x];  // the grey of each pair
-      } else if (ihdr_.bit_depth == 2) {
-        for (std::int64_t x = 0; x < width_; ++x) unpacked[x] = in[x / 4] >> (6 - 2 * (x % 4)) & 3;
-        assembly.PutIndices(out, 0, unpacked);
-      } else {
-        // 1, 4 and 8 bits are packed alike in both; the bits past the last pixel are left 0.
-        std::memcpy(out, in, static_cast<std::size_t>(storedRowBytes_));
-        if (const int spare = static_cast<int>(storedRowBytes_ * 8 - width_ * ihdr_.bit_depth))
-          out[storedRowBytes_ - 1] &= static_cast<std::uint8_t>(0xFF << spare);
-      }
-    }
-  }
-
-  const std::uint8_t* DecodedRow(std::int64_t y) const {
-    return decoded_.data() + static_cast<std::size_t>(y) * decodedRow_;
-  }
-
-  std::span<const std::uint8_t> file_;
   const std::string& sourceName_;
   SpngContext ctx_;
   spng_ihdr ihdr_{};
   spng_plte plte_{};
   Layout layout_{};
   std::int64_t width_ = 0, height_ = 0, storedRowBytes_ = 0;
-  std::vector<std::uint8_t> decoded_;
-  std::size_t decodedRow_ = 0;
 };
+
+// libspng's read callback over a stream: exactly length bytes, or the end of the file.
+// An exception must not pass through the library's frames: a failed read is its I/O error.
+int ReadStream(spng_ctx*, void* user, void* out, std::size_t length) {
+  try {
+    return static_cast<TStream*>(user)->Read(out, length) == length ? 0 : SPNG_IO_EOF;
+  } catch (...) {
+    return SPNG_IO_ERROR;
+  }
+}
 
 }  // namespace
 
 TPictureFormat ReadPng(TVxDIB& Dib, std::span<const std::uint8_t> File,
                        const std::string& SourceName) {
-  return PngReader(File, SourceName).Read(Dib);
+  PngReader reader(SourceName);
+  reader.ReadHeader(File);
+  return reader.Read(Dib, File);
+}
+
+TPictureSize PngHeaderSize(TStream& Stream, const std::string& SourceName) {
+  PngReader reader(SourceName);
+  reader.ReadHeader(ReadStream, &Stream, Stream.Remaining());
+  return reader.Size();
 }
 
 }  // namespace korvel

@@ -78,6 +78,12 @@ public:
   // Closes the file now instead of in the destructor: 0, or the errno of the failure (data a
   // file system had still to write can fail only here).
   int Close();
+  // Hands the descriptor over to the caller, open; the stream no longer closes it.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
 private:
   int fd_ = -1;

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,36 +37,41 @@ namespace korvel {
 // Any other exception from Write passes through unchanged. No failure leaves the temporary file.
 void WriteFileWhole(const std::string& FileName, const std::function<void(TStream&)>& Write);
 
-// Many files written whole, made durable together. Flushing each file to the disk on its own
-// costs a journal commit per file, which dominates a batch of small files; a batch flushes once.
+// Many files written whole, made durable together. Flushing each file to the disk as it is
+// written costs a journal commit per file, which dominates a batch of small files; a batch starts
+// writing all of them out at once and then waits for each.
 //
 // Write puts a file's content into a new temporary file beside its target, as WriteFileWhole
 // does, and raises the same errors there; the target is not touched yet. Commit then flushes
-// every file written since the last Commit to the disk at once, renames each over its target in
-// the order written, and makes the renames durable once per folder. A file whose rename fails
-// keeps its old target and gets its error (as WriteFileWhole raises it) in the result; the
-// others are in place. Temporary files not committed are removed when the batch is destroyed.
-// A target that is a device or a pipe is written at once, as WriteFileWhole writes it.
+// every file written since the last Commit to the disk, each through its own descriptor, so that
+// a failure to store its data is reported for that file and for no other; renames each flushed
+// file over its target in the order written; and makes the renames durable once per folder. A
+// file whose flush or rename fails keeps its old target and gets its error (as WriteFileWhole
+// raises it) in the result; the others are in place. Temporary files not committed are removed
+// when the batch is destroyed, and when Commit itself fails (memory running out), the files not
+// yet in place stay pending. A target that is a device or a pipe is written at once, as
+// WriteFileWhole writes it.
 class TWholeFileBatch {
 public:
-  TWholeFileBatch() = default;
+  TWholeFileBatch();
   ~TWholeFileBatch();
   TWholeFileBatch(const TWholeFileBatch&) = delete;
   TWholeFileBatch& operator=(const TWholeFileBatch&) = delete;
 
   void Write(const std::string& FileName, const std::function<void(TStream&)>& Write);
-  // One entry per file written since the last Commit, in order: null, or the rename's error.
+  // One entry per file written since the last Commit, in order: null, or the error that kept it
+  // from its place.
   std::vector<std::exception_ptr> Commit();
   // Files written and not yet committed.
   std::size_t Pending() const { return FPending.size(); }
 
 private:
-  struct TPendingFile {
-    std::string FileName;   // as the caller gave it, for messages
-    std::string Target;     // the file finally replaced
-    std::string Temporary;  // "" for a target written in place
-  };
-  std::vector<TPendingFile> FPending;
+  // A written file not yet in place, which owns its temporary file (each system has its own).
+  struct TPendingFile;
+  void FlushAll() noexcept;
+  std::vector<std::unique_ptr<TPendingFile>> FPending;
+  // Files at the front of FPending already flushed and closed, to keep descriptors few.
+  std::size_t FFlushed = 0;
 };
 
 // A process that writes beyond its file-size limit (RLIMIT_FSIZE) is ended by SIGXFSZ unless it

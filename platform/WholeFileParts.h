@@ -43,7 +43,8 @@ int CreateTemporaryIn(const std::string& folder, const std::string& name, unsign
 }
 
 // Removes the temporary file unless it was renamed into place (a removal that fails leaves it;
-// there is no one left to tell).
+// there is no one left to tell). Made from the name moved in, it takes over the file without
+// allocating, so nothing can fail between the file's creation and its owner's.
 class TemporaryFile {
 public:
   explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
@@ -54,6 +55,12 @@ public:
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   void Commit() { committed_ = true; }
+  const std::string& Path() const { return path_; }
+  // The file's name, now the caller's to remove.
+  std::string Release() noexcept {
+    committed_ = true;
+    return std::move(path_);
+  }
 
 private:
   std::string path_;

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -82,13 +83,13 @@ std::string WriteTemporary(const std::string& FileName, const std::string& targe
   std::string temporaryName;
   const int fd = CreateTemporary(target, temporaryName);
   if (fd < 0) RaiseCreateError(FileName, errno);
-  TemporaryFile temporary(temporaryName);  // declared first, so the stream closes before removal
+  // Declared first, so the stream closes before removal.
+  TemporaryFile temporary(std::move(temporaryName));
   TFileStream stream(fd);
   WriteContent(FileName, stream, write);
   if (const int error = stream.Sync()) RaiseWriteError(FileName, error);
   if (const int error = stream.Close()) RaiseWriteError(FileName, error);
-  temporary.Commit();
-  return temporaryName;
+  return temporary.Release();
 }
 
 // The attributes a user sets on a file and that a new file can be given before it takes the old
@@ -97,10 +98,10 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // Puts a written temporary in place of target in one step; the temporary is gone either way.
-void RenameInPlace(const std::string& FileName, const std::string& temporaryName,
+void RenameInPlace(const std::string& FileName, std::string temporaryName,
                    const std::string& target) {
-  TemporaryFile temporary(temporaryName);
-  const std::wstring from = WideFromUtf8(temporaryName);
+  TemporaryFile temporary(std::move(temporaryName));
+  const std::wstring from = WideFromUtf8(temporary.Path());
   const std::wstring to = WideFromUtf8(target);
   const DWORD attributes = ::GetFileAttributesW(to.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -137,28 +138,44 @@ void WriteFileWhole(const std::string& FileName, const std::function<void(TStrea
 // Each temporary file is flushed as it is written (Windows flushes one file at a time in any
 // case); Commit then puts them in place in the order written.
 
-TWholeFileBatch::~TWholeFileBatch() {
-  for (const TPendingFile& file : FPending) ::DeleteFileW(WideFromUtf8(file.Temporary).c_str());
-}
+struct TWholeFileBatch::TPendingFile {
+  std::string FileName;  // as the caller gave it, for messages
+  std::string Target;    // the file finally replaced
+  std::string Temporary;
+  bool InPlace = false;
+  ~TPendingFile() {
+    if (!InPlace) ::DeleteFileW(WideFromUtf8(Temporary).c_str());
+  }
+};
+
+TWholeFileBatch::TWholeFileBatch() = default;
+TWholeFileBatch::~TWholeFileBatch() = default;
 
 void TWholeFileBatch::Write(const std::string& FileName,
                             const std::function<void(TStream&)>& Write) {
-  FPending.reserve(FPending.size() + 1);  // so that a written temporary is never lost
-  const std::string target = CheckedTarget(FileName);
-  FPending.push_back({FileName, target, WriteTemporary(FileName, target, Write)});
+  // Everything that may fail for want of memory comes before the file is written, so that a
+  // written temporary always finds its place in the list.
+  if (FPending.size() == FPending.capacity()) FPending.reserve(std::max<std::size_t>(16, 2 * FPending.size()));
+  auto file = std::make_unique<TPendingFile>(TPendingFile{FileName, CheckedTarget(FileName), {}, true});
+  file->Temporary = WriteTemporary(FileName, file->Target, Write);
+  file->InPlace = false;
+  FPending.push_back(std::move(file));
 }
 
 std::vector<std::exception_ptr> TWholeFileBatch::Commit() {
-  std::vector<TPendingFile> files;
-  files.swap(FPending);
-  std::vector<std::exception_ptr> results(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i) {
+  // Memory first: running out here leaves every file pending, to be taken back when the batch
+  // goes (or committed by a later call).
+  std::vector<std::exception_ptr> results(FPending.size());
+  for (std::size_t i = 0; i < FPending.size(); ++i) {
+    TPendingFile& file = *FPending[i];
     try {
-      RenameInPlace(files[i].FileName, files[i].Temporary, files[i].Target);
+      file.InPlace = true;  // the move leaves no temporary, whether it succeeds or not
+      RenameInPlace(file.FileName, std::move(file.Temporary), file.Target);
     } catch (...) {
       results[i] = std::current_exception();
     }
   }
+  FPending.clear();
   return results;
 }
 

@@ -76,4 +76,22 @@ private:
   std::filesystem::path path_;
 };
 
+// Colours the composition fixtures are drawn in (TColor: 0x00BBGGRR).
+inline constexpr TColor kGrey = 0x808080;
+inline constexpr TColor kBlack = 0x000000;
+inline constexpr TColor kWhite = 0xFFFFFF;
+inline constexpr TColor kRed = 0x0000FF;
+inline constexpr TColor kGreen = 0x00FF00;
+
+// A font whose every pixel tells its digit and position apart: in digit k's cell, pixel (s, r)
+// is red, green or black by (s + 2r + k) mod 3.
+inline TColor PatternFont(int x, int y) {
+  const int k = x / 11, s = x % 11;
+  switch ((s + 2 * y + k) % 3) {
+    case 0: return kRed;
+    case 1: return kGreen;
+    default: return kBlack;
+  }
+}
+
 }  // namespace korvel::test

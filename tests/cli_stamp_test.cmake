@@ -1,2 +1,3 @@
-target_link_libraries(${name} PRIVATE korvel_compose)
+find_package(ZLIB REQUIRED)
+target_link_libraries(${name} PRIVATE korvel_compose ZLIB::ZLIB)
 add_dependencies(${name} korvel-cli)

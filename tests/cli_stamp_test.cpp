@@ -14,6 +14,7 @@
 #include "tests/BmpBuilder.h"
 #include "tests/CliRun.h"
 #include "tests/ComposeFixtures.h"
+#include "tests/PictureBuilders.h"
 
 namespace korvel {
 namespace {
@@ -135,6 +136,36 @@ TEST_F(CliStampTest, FailedCardsAreReportedAndTheBatchGoesOn) {
   EXPECT_EQ(r.out.substr(0, good.size() + 4), good + " -> ");
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
   EXPECT_TRUE(fs::exists(out + "/card8.bmp"));
+}
+
+// A card of the wrong size is refused from its header: these have sound headers and broken
+// pixels, which a decoder would have reported instead.
+TEST_F(CliStampTest, AWrongSizeCardIsRefusedBeforeItsPixelsAreRead) {
+  test::PngSpec png;
+  png.width = 100;
+  png.height = 80;
+  png.colorType = 2;
+  png.samples.assign(100 * 80 * 3, 7);
+  test::Bytes pngFile = test::BuildPng(png);
+  pngFile[pngFile.size() - 12 - 5] ^= 0xFF;  // inside the compressed rows
+  test::BmpSpec bmp;
+  bmp.width = 100;
+  bmp.height = 80;
+  bmp.bitCount = 24;
+  bmp.pixels.assign(300, 0);  // of 24000 bytes
+  bmp.bfSize = 54 + 24000;
+  const std::pair<const char*, test::Bytes> cards[] = {{"wide.png", pngFile}, {"wide.bmp", test::BuildBmp(bmp)}};
+  for (const auto& [name, bytes] : cards) {
+    std::ofstream(File(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::vector<std::string> args = {File(name), "-o", File("out.bmp")};
+    const auto masks = Masks();
+    args.insert(args.end(), masks.begin(), masks.end());
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.err, "korvel-cli: " + File(name) + ": 画像がカードサイズではありません\n") << name;
+    EXPECT_FALSE(fs::exists(File("out.bmp"))) << name;
+  }
 }
 
 TEST_F(CliStampTest, UnreadableMaskAndUnwritableOutputNameTheFile) {

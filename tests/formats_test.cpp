@@ -178,6 +178,45 @@ TEST(PngRead, TrueColourAlphaAndSixteenBitBecomeTwentyFourBit) {
   }
 }
 
+// Rows of an interlaced file arrive a pass at a time, each pass holding every few pixels of a
+// row: every kind of PNG gives, interlaced, exactly the DIB its plain twin gives.
+TEST(PngRead, InterlacedFilesGiveTheDibsOfTheirPlainTwins) {
+  struct Case {
+    const char* label;
+    std::uint8_t depth, colorType;
+    int entries;  // palette length of an indexed file
+  } cases[] = {
+      {"1-bit indexed", 1, 3, 2},   {"2-bit indexed", 2, 3, 3},    {"4-bit indexed", 4, 3, 11},
+      {"8-bit indexed", 8, 3, 200}, {"1-bit grey", 1, 0, 0},       {"2-bit grey", 2, 0, 0},
+      {"4-bit grey", 4, 0, 0},      {"8-bit grey", 8, 0, 0},       {"16-bit grey", 16, 0, 0},
+      {"grey with alpha", 8, 4, 0}, {"16-bit grey with alpha", 16, 4, 0},
+      {"RGB", 8, 2, 0},             {"RGBA", 8, 6, 0},             {"16-bit RGBA", 16, 6, 0},
+  };
+  // 13 x 11 has every pass, each cut off at the right and at the bottom; 3 x 2 leaves passes empty.
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{13, 11}, {3, 2}};
+  for (const Case& c : cases) {
+    for (const auto& [width, height] : sizes) {
+      PngSpec spec;
+      spec.width = width;
+      spec.height = height;
+      spec.depth = c.depth;
+      spec.colorType = c.colorType;
+      spec.palette = Triples(c.entries);
+      const int channels = test::PngChannels(c.colorType);
+      const long levels = c.entries ? c.entries : 1L << c.depth;
+      for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+          for (int ch = 0; ch < channels; ++ch)
+            spec.samples.push_back(static_cast<std::uint16_t>((x * 7919 + y * 104729 + ch * 31) % levels));
+      TVxDIB plain, interlaced;
+      LoadBytes(plain, BuildPng(spec));
+      spec.interlaced = true;
+      LoadBytes(interlaced, BuildPng(spec));
+      EXPECT_EQ(test::SaveBytes(interlaced), test::SaveBytes(plain)) << c.label << ", " << width << " x " << height;
+    }
+  }
+}
+
 TEST(PngRead, ResolutionComesFromAPhysChunkInMetres) {
   const auto phys = [](std::uint32_t x, std::uint32_t y, std::uint8_t unit) {
     PictureBytes data;
@@ -205,6 +244,18 @@ TEST(PngRead, ResolutionComesFromAPhysChunkInMetres) {
     EXPECT_EQ(dib.Storage().DIBInfos.Header.biXPelsPerMeter, c.x) << c.label;
     EXPECT_EQ(dib.Storage().DIBInfos.Header.biYPelsPerMeter, c.y) << c.label;
   }
+}
+
+// The decoder's cache of ancillary chunks is 64 MB; a longer file (here one long private chunk,
+// which is read past) still loads.
+TEST(PngRead, AFileLongerThanTheChunkCacheLoads) {
+  PngSpec spec;
+  spec.palette = Triples(2);
+  spec.samples = {1};
+  spec.extraChunks = {PngChunk("prIv", PictureBytes((std::size_t{64} << 20) + 1, 0))};
+  TVxDIB dib;
+  ASSERT_NO_THROW(LoadBytes(dib, BuildPng(spec)));
+  EXPECT_EQ(dib.GetPixels(0, 0), 1);
 }
 
 class PngWrite : public ::testing::Test {
@@ -353,6 +404,52 @@ TEST(GifRead, AnimationGivesItsFirstPictureOnTheScreensBackground) {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 7; ++x) EXPECT_EQ(dib.GetPixels(x, y), expected[y][x]) << x << ", " << y;
   EXPECT_EQ(dib.GetColors(1), TripleColor(spec.globalTable, 1));
+}
+
+// The screen's background colour is an entry of the global table, whatever table the first
+// picture brings; a picture with its own table gets that colour in its table.
+TEST(GifRead, TheBackgroundIsTheGlobalTablesColour) {
+  const PictureBytes global = Triples(4);
+  const TColor background = TripleColor(global, 1);  // (8, 254, 3)
+  PictureBytes greys;                                 // 256 greys, none of them the background
+  for (int i = 0; i < 256; ++i) greys.insert(greys.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i)});
+  struct Case {
+    const char* label;
+    PictureBytes globalTable, localTable;
+    int index;      // of the background in the DIB
+    TColor colour;  // of that entry
+    int colors;     // of the DIB
+  } cases[] = {
+      {"the global table itself", global, {}, 1, background, 4},
+      {"its own table holds the colour", global, {10, 20, 30, 40, 50, 60, 8, 254, 3, 0, 0, 0}, 2, background, 4},
+      {"its own table lacks it: added at the end", global, {10, 20, 30, 40, 50, 60}, 2, background, 3},
+      {"its own table is full: the nearest entry", global, greys, 88, ColorValue(88, 88, 88), 256},
+      {"no global table: entry 0", {}, {10, 20, 30, 40, 50, 60}, 0, ColorValue(10, 20, 30), 2},
+  };
+  for (const Case& c : cases) {
+    // A 2 x 1 picture at (1, 0) of a 4 x 1 screen: columns 0 and 3 show the background.
+    GifFrame frame;
+    frame.left = 1;
+    frame.width = 2;
+    frame.localTable = c.localTable;
+    frame.pixels = {1, 0};
+    GifSpec spec;
+    spec.width = 4;
+    spec.background = 1;
+    spec.globalTable = c.globalTable;
+    spec.frames = {frame};
+    TVxDIB dib;
+    LoadBytes(dib, BuildGif(spec));
+    ASSERT_EQ(dib.ColorCount(), c.colors) << c.label;
+    const PictureBytes& table = c.localTable.empty() ? c.globalTable : c.localTable;
+    for (int i = 0; i < static_cast<int>(table.size() / 3); ++i)
+      EXPECT_EQ(dib.GetColors(i), TripleColor(table, i)) << c.label << " entry " << i;
+    EXPECT_EQ(dib.GetPixels(0, 0), c.index) << c.label;
+    EXPECT_EQ(dib.GetPixels(3, 0), c.index) << c.label;
+    EXPECT_EQ(dib.GetPixels(1, 0), 1) << c.label;
+    EXPECT_EQ(dib.GetPixels(2, 0), 0) << c.label;
+    EXPECT_EQ(dib.GetColors(c.index), c.colour) << c.label;
+  }
 }
 
 // A valid 1 x 1 PNG with its IHDR changed to width x height (checksum mended).
@@ -567,6 +664,103 @@ TEST(PictureRead, AllocationFailuresLeaveTheDibAndTheFileAsTheyWere) {
       EXPECT_EQ(test::ReadFile(target), kept) << op.name << " #" << n;
     }
     EXPECT_GT(n, 1) << op.name << " allocates nothing?";
+  }
+}
+
+// A picture's size comes from its header alone, so a picture of the wrong size is refused before
+// its pixels are read: these files are sound up to their pixels, which are broken or missing.
+TEST(PictureHeaderSize, ComesFromTheHeaderAloneAndRefusesBeforeDecoding) {
+  test::BmpSpec bmpSpec;
+  bmpSpec.width = 5;
+  bmpSpec.height = -3;  // top-down: the size is still 5 x 3
+  bmpSpec.bitCount = 24;
+  bmpSpec.pixels.assign(4, 0);  // 4 of the 48 bytes of pixels
+  PngSpec pngSpec;
+  pngSpec.width = 6;
+  pngSpec.height = 4;
+  pngSpec.palette = Triples(3);
+  pngSpec.samples = IndexSamples(6, 4, 3);
+  PictureBytes png = BuildPng(pngSpec);
+  png[png.size() - 12 - 5] ^= 0xFF;  // inside the compressed rows
+  GifFrame frame;
+  frame.width = 7;
+  frame.height = 2;
+  frame.pixels = IndexBytes(7, 2, 4);
+  GifSpec gifSpec;
+  gifSpec.width = 7;
+  gifSpec.height = 2;
+  gifSpec.globalTable = Triples(4);
+  gifSpec.frames = {frame};
+  const PictureBytes gif = BuildGif(gifSpec);
+  struct Case {
+    const char* label;
+    PictureBytes file;
+    TPictureSize size;
+  } cases[] = {
+      {"BMP", test::BuildBmp(bmpSpec), {5, 3}},
+      {"PNG", png, {6, 4}},
+      {"GIF cut off after its colour table", PictureBytes(gif.begin(), gif.begin() + 13 + 12), {7, 2}},
+  };
+  for (const Case& c : cases) {
+    TMemoryStream stream(c.file);
+    const std::optional<TPictureSize> size = PictureHeaderSize(stream);
+    ASSERT_TRUE(size) << c.label;
+    EXPECT_EQ(size->Width, c.size.Width) << c.label;
+    EXPECT_EQ(size->Height, c.size.Height) << c.label;
+    EXPECT_EQ(stream.Position(), 0) << c.label;
+
+    TVxDIB dib;
+    const PictureBytes before = test::SaveBytes(dib);
+    EXPECT_FALSE(LoadPictureOfSize(dib, stream, "card", {c.size.Width + 1, c.size.Height})) << c.label;
+    EXPECT_FALSE(LoadPictureOfSize(dib, stream, "card", {c.size.Width, c.size.Height - 1})) << c.label;
+    EXPECT_EQ(test::SaveBytes(dib), before) << c.label;
+    // The wanted size goes on to the pixels, and to their errors.
+    EXPECT_THROW(LoadPictureOfSize(dib, stream, "card", c.size), Exception) << c.label;
+    EXPECT_EQ(test::SaveBytes(dib), before) << c.label;
+  }
+
+  TMemoryStream whole(gif);
+  TVxDIB dib;
+  const std::optional<TPictureFormat> loaded = LoadPictureOfSize(dib, whole, "card", {7, 2});
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->Kind, TPictureKind::Gif);
+  ExpectIndices(dib, 4, "GIF of the wanted size");
+}
+
+// Headers the readers refuse give no size, so the load tells why in its own words.
+TEST(PictureHeaderSize, NoneForAHeaderTheReaderRefuses) {
+  PngSpec tiny;
+  tiny.palette = Triples(3);
+  tiny.samples = {2};
+  const PictureBytes goodPng = BuildPng(tiny);
+  GifSpec huge;
+  huge.width = huge.height = 65535;
+  huge.globalTable = Triples(2);
+  test::BmpSpec wide;
+  wide.width = 70000;
+  wide.height = 70000;
+  test::BmpSpec oddBits;
+  oddBits.bitCount = 7;
+  oddBits.pixels.assign(4, 0);
+  struct Case {
+    const char* label;
+    PictureBytes file;
+  } cases[] = {
+      {"PNG without width", WithSize(goodPng, 0, 1)},
+      {"PNG too large", WithSize(goodPng, 10000, 10000)},
+      {"PNG too short for its size", WithSize(goodPng, 4000, 4000)},
+      {"PNG cut off in its header", PictureBytes(goodPng.begin(), goodPng.begin() + 20)},
+      {"GIF screen too large", BuildGif(huge)},
+      {"BMP beyond the pixel limit", test::BuildBmp(wide)},
+      {"BMP of 7 bits a pixel", test::BuildBmp(oddBits)},
+      {"neither", {'h', 'e', 'l', 'l', 'o'}},
+  };
+  for (const Case& c : cases) {
+    TMemoryStream stream(c.file);
+    EXPECT_FALSE(PictureHeaderSize(stream)) << c.label;
+    EXPECT_EQ(stream.Position(), 0) << c.label;
+    TVxDIB dib;
+    EXPECT_THROW(LoadPictureOfSize(dib, stream, "bad", {1, 1}), Exception) << c.label;
   }
 }
 

@@ -9,14 +9,33 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 
 #include "VxDIB/VxDIB.h"
 #include "platform/IniFile.h"
 #include "platform/WholeFile.h"
 #include "tests/BmpBuilder.h"
+
+// The allocation this many allocations from now fails with std::bad_alloc; 0 fails none. For
+// the tests of running out of memory; every allocation of the program counts.
+std::atomic<long> gAllocationsBeforeFailure{0};
+
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC takes the replaced pair below for a mismatch wherever it inlines them.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size) {
+  if (gAllocationsBeforeFailure > 0 && --gAllocationsBeforeFailure == 0) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace korvel {
 namespace {
@@ -269,6 +288,43 @@ TEST_F(WholeFileTest, ABatchPutsItsFilesInPlaceTogether) {
   }
   EXPECT_EQ(Text(File("one")), "new one");
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// Memory running out anywhere in a batch, its writes or its Commit, leaves no temporary file
+// behind and no target cut off: each holds its old content or its new one.
+TEST_F(WholeFileTest, ABatchThatRunsOutOfMemoryLeavesNoTemporary) {
+  fs::create_directories(dir / "sub");
+  const std::string one = File("one"), two = File("sub/two"), three = File("three");
+  auto text = [](const std::string& t) {
+    return [t](TStream& out) { out.WriteBuffer(t.data(), t.size()); };
+  };
+  long n = 1;
+  for (;; ++n) {
+    Put(one, "old one");
+    Put(two, "old two");
+    bool failed = false;
+    {
+      TWholeFileBatch batch;
+      gAllocationsBeforeFailure = n;
+      try {
+        batch.Write(one, text("new one"));
+        batch.Write(two, text("new two"));
+        batch.Write(three, text("new three"));
+        batch.Commit();
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      gAllocationsBeforeFailure = 0;
+    }
+    EXPECT_TRUE(Text(one) == "old one" || Text(one) == "new one") << n;
+    EXPECT_TRUE(Text(two) == "old two" || Text(two) == "new two") << n;
+    EXPECT_TRUE(!fs::exists(three) || Text(three) == "new three") << n;
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << n;
+    if (!failed) break;
+    fs::remove(three);
+  }
+  EXPECT_EQ(Text(three), "new three");
+  EXPECT_GT(n, 5) << "the batch allocates almost nothing?";
 }
 
 TEST_F(WholeFileTest, FailuresBeforeAnyWriteNameTheFileAsGiven) {

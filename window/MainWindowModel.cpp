@@ -14,6 +14,7 @@
 #include "compose/SaveName.h"
 #include "compose/TagImages.h"
 #include "formats/Picture.h"
+#include "platform/Streams.h"
 #include "platform/SystemPaths.h"
 #include "window/CardClipboard.h"
 #include "window/ErrorText.h"
@@ -106,10 +107,22 @@ void TMainWindowModel::OpenFile(const std::string& Path) {
 }
 
 void TMainWindowModel::LoadOriginal(const std::string& Path) {
+  // A picture of another size than a card's is refused from its header, before its pixels are
+  // read: a photo of many megapixels costs nothing then.
   TVxDIB loaded;
-  TPictureFormat format;
-  Explained(kCardReadErrorText, Path, [&] { format = LoadPicture(loaded, Path); });
-  AcceptImage(loaded, Path, format);
+  std::optional<TPictureFormat> format;
+  std::optional<TPictureSize> announced;
+  Explained(kCardReadErrorText, Path, [&] {
+    format = LoadPictureOfSize(loaded, Path, {kCardWidth, kCardHeight});
+    if (format) return;
+    TFileStream stream(Path, TFileMode::fmOpenRead);
+    announced = PictureHeaderSize(stream);
+  });
+  if (!format)
+    throw EWindowError(WindowErrorText(
+        announced ? WrongSizeText(announced->Width, announced->Height) : ErrorDisplayText(kNotCardSizeText),
+        Path, ""));
+  AcceptImage(loaded, Path, *format);
 }
 
 void TMainWindowModel::DropFiles(const std::vector<std::string>& Files) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -536,7 +537,7 @@ public:
             ::EnumWindows(Found, reinterpret_cast<LPARAM>(this));
             if (!FWindow) std::this_thread::sleep_for(std::chrono::milliseconds(25));
           }
-          if (!FWindow) return;
+          if (!FWindow) GiveUp();
           ::GetWindowRect(FWindow, &FFrame);
           for (int k = 1; k <= korvel::kPalettePanelCount; ++k)
             if (::IsWindowEnabled(::GetDlgItem(FWindow, kPalettePanelBase + k))) ++FEnabledPanels;
@@ -551,6 +552,16 @@ public:
   int FEnabledPanels = 0;
 
 private:
+  // The window's thread may be inside a modal loop that only the answer would end, so waiting
+  // on would hang until the test runner's time-out: the test ends now, saying what it missed.
+  [[noreturn]] static void GiveUp() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::fprintf(stderr, "%s.%s: FAILED: the palette window (class %s) did not come up within 5 s\n",
+                 test ? test->test_suite_name() : "?", test ? test->name() : "?",
+                 Narrow(kPaletteWindowClass).c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
   static BOOL CALLBACK Found(HWND Window, LPARAM Self) {
     DWORD process = 0;
     ::GetWindowThreadProcessId(Window, &process);
