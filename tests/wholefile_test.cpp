@@ -18,6 +18,7 @@
 
 #include "VxDIB/VxDIB.h"
 #include "platform/IniFile.h"
+#include "tests/ChildProcess.h"
 #include "platform/WholeFile.h"
 #include "tests/BmpBuilder.h"
 
@@ -67,30 +68,12 @@ std::string Caught(const std::function<void()>& body) {
 // Caught reported there. The child ignores SIGXFSZ as the programs do, so the write fails with
 // EFBIG; a child that dies instead reports that.
 std::string CaughtUnderSizeLimit(rlim_t limitBytes, const std::function<void()>& body) {
-  int report[2];
-  if (::pipe(report) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(report[0]);
+  return test::ReportFromChild([&] {
     const rlimit limit{limitBytes, limitBytes};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     IgnoreFileSizeSignal();
-    const std::string caught = Caught(body);
-    const bool sent = ::write(report[1], caught.data(), caught.size()) ==
-                      static_cast<ssize_t>(caught.size());
-    ::_exit(sent ? 0 : 3);
-  }
-  ::close(report[1]);
-  std::string caught;
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::read(report[0], buffer, sizeof buffer)) > 0) caught.append(buffer, n);
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return "child died, status " + std::to_string(status);
-  return caught;
+    return Caught(body);
+  });
 }
 
 class WholeFileTest : public ::testing::Test {
