@@ -2,8 +2,6 @@
 // out (Save, Copy), Draw and Undo, the three mask paths and the picked colours.
 #include "window/MainWindowModel.h"
 
-#include <algorithm>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
