@@ -19,6 +19,7 @@
 #include "tests/ScopedEnv.h"
 #include "compose/PriceText.h"
 #include "window/CardClipboard.h"
+#include "window/CardFolder.h"
 #include "window/ErrorText.h"
 #include "window/PriceBox.h"
 #include "window/MainWindowModel.h"
@@ -77,6 +78,7 @@ public:
     MaskPaths[static_cast<std::size_t>(Kind)] = Path;
   }
   void ShowPalettePanels(const TPalettePanels& Value) override { Panels = Value; }
+  void SelectPriceText() override { ++PriceSelections; }
   std::optional<std::string> ChooseOpenFile(const std::string& Filter,
                                             const std::string& Initial) override {
     Asked.push_back("open " + Filter + " " + Initial);
@@ -114,6 +116,7 @@ public:
   std::array<TColor, 6> Swatches{};
   std::array<std::string, 3> MaskPaths;
   TPalettePanels Panels;
+  int PriceSelections = 0;
 
   std::deque<std::optional<std::string>> OpenAnswers, SaveAnswers;
   std::deque<bool> ConfirmAnswers;
@@ -139,7 +142,9 @@ protected:
                                                 static_cast<std::streamsize>(bytes.size()));
     return path;
   }
-  TActionStates Actions(bool save, bool copy, bool draw, bool undo) { return {save, copy, draw, undo}; }
+  TActionStates Actions(bool save, bool copy, bool draw, bool undo, bool next = false) {
+    return {save, copy, draw, undo, next};
+  }
 
   TempFolder folder_;
   test::ScopedEnv config_;
@@ -169,21 +174,21 @@ TEST_F(WindowModelTest, ActionStatesFollowEachStep) {
   };
   const Step steps[] = {
       {"start", [] {}, false, Actions(false, false, false, false), false, ""},
-      {"open a 4-bit card", [&] { model_->OpenFile(card4); }, false, Actions(true, true, true, false), true, card4},
-      {"draw", [&] { model_->DrawExecute(TTagKind::Price, TColorMode::Used, 1280); }, false, Actions(true, true, true, true), true, card4},
-      {"undo", [&] { model_->UndoExecute(); }, false, Actions(true, true, true, false), true, card4},
-      {"draw again", [&] { model_->DrawExecute(TTagKind::SoldOut, TColorMode::Palette, 0); }, false, Actions(true, true, true, true), true, card4},
-      {"open a card after a draw: Undo keeps its state", [&] { model_->OpenFile(card4); }, false, Actions(true, true, true, true), true, card4},
-      {"open a missing file", [&] { model_->OpenFile(missing); }, true, Actions(true, true, true, true), true, card4},
-      {"refuse a picture of the wrong size", [&] { model_->OpenFile(smallCard); }, true, Actions(true, true, true, true), true, card4},
-      {"open an 8-bit card", [&] { model_->OpenFile(card8); }, false, Actions(true, true, true, true), true, card8},
-      {"undo", [&] { model_->UndoExecute(); }, false, Actions(true, true, true, false), true, card8},
-      {"fail to name a loaded picture's format", [&] { model_->OpenFile(odd); }, true, Actions(true, true, true, false), true, card8},
+      {"open a 4-bit card", [&] { model_->OpenFile(card4); }, false, Actions(true, true, true, false, true), true, card4},
+      {"draw", [&] { model_->DrawExecute(TTagKind::Price, TColorMode::Used, 1280); }, false, Actions(true, true, true, true, true), true, card4},
+      {"undo", [&] { model_->UndoExecute(); }, false, Actions(true, true, true, false, true), true, card4},
+      {"draw again", [&] { model_->DrawExecute(TTagKind::SoldOut, TColorMode::Palette, 0); }, false, Actions(true, true, true, true, true), true, card4},
+      {"open a card after a draw: Undo keeps its state", [&] { model_->OpenFile(card4); }, false, Actions(true, true, true, true, true), true, card4},
+      {"open a missing file", [&] { model_->OpenFile(missing); }, true, Actions(true, true, true, true, true), true, card4},
+      {"refuse a picture of the wrong size", [&] { model_->OpenFile(smallCard); }, true, Actions(true, true, true, true, true), true, card4},
+      {"open an 8-bit card", [&] { model_->OpenFile(card8); }, false, Actions(true, true, true, true, true), true, card8},
+      {"undo", [&] { model_->UndoExecute(); }, false, Actions(true, true, true, false, true), true, card8},
+      {"fail to name a loaded picture's format", [&] { model_->OpenFile(odd); }, true, Actions(true, true, true, false, true), true, card8},
       {"draw with a missing mask", [&] {
          std::filesystem::remove(folder_.File(kTagImageName));
          model_->DrawExecute(TTagKind::Price, TColorMode::Used, 5);
-       }, true, Actions(true, true, true, false), true, card8},
-      {"drop a file that is not a card", [&] { model_->DropFiles({card8 + ".txt"}); }, true, Actions(true, true, true, false), true, card8},
+       }, true, Actions(true, true, true, false, true), true, card8},
+      {"drop a file that is not a card", [&] { model_->DropFiles({card8 + ".txt"}); }, true, Actions(true, true, true, false, true), true, card8},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
@@ -632,6 +637,145 @@ TEST_F(WindowModelTest, RunShowsWhatACommandRaised) {
 }
 
 // The price box: what it takes, how the arrows step, and what leaving it does.
+// Next card walks the card's folder in natural name order, passing over what is no card file;
+// a refused file is named and passed over by the next step; the last card says so on the status
+// line and changes nothing.
+TEST_F(WindowModelTest, NextCardWalksTheFolder) {
+  std::filesystem::create_directories(PathFromUtf8(folder_.File("店")));
+  std::filesystem::create_directories(PathFromUtf8(folder_.File("店/card5.bmp")));  // a folder
+  const auto shop = [&](const std::string& name) { return folder_.File("店/" + name); };
+  const std::string card1 = Write("店/card1.bmp", CardFile(4));
+  const std::string card2 = Write("店/Card2.BMP", CardFile(8));
+  const std::string card3 = Write("店/card3.bmp", CardFile(8, 16, 75, 94));  // refused
+  const std::string card10 = Write("店/card10.bmp", CardFile(8));
+  const std::string card11 = Write("店/card11.bmp", CardFile(4));
+  Write("店/card4.txt", CardFile(8));
+  Write("card6.bmp", CardFile(8));  // another folder
+
+  // No card yet: nothing to go on from.
+  EXPECT_FALSE(view_.Actions.NextCard);
+  model_->NextCardExecute();
+  EXPECT_FALSE(view_.CardShown);
+
+  model_->OpenFile(card1);
+  EXPECT_TRUE(view_.Actions.NextCard);
+  EXPECT_EQ(view_.PriceSelections, 0);  // only next card selects the price
+
+  struct Step {
+    std::string information;  // the card on screen afterwards
+    std::string error;        // the file the error box names, "" for none
+  };
+  const Step steps[] = {{card2, ""}, {card2, card3}, {card10, ""}, {card11, ""}};
+  int selections = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.information + " " + step.error);
+    const std::size_t errors = view_.Errors.size();
+    const bool ran = model_->Run([&] { model_->NextCardExecute(); });
+    EXPECT_EQ(ran, step.error.empty());
+    EXPECT_EQ(view_.Information, step.information);
+    EXPECT_EQ(model_->Composer().SourceName(), step.information);
+    if (step.error.empty()) {
+      EXPECT_EQ(view_.PriceSelections, ++selections);
+      EXPECT_EQ(view_.Errors.size(), errors);
+    } else {
+      EXPECT_EQ(view_.PriceSelections, selections);
+      ASSERT_EQ(view_.Errors.size(), errors + 1);
+      EXPECT_NE(view_.Errors.back().find(step.error), std::string::npos) << view_.Errors.back();
+    }
+  }
+
+  // The last card: said on the status line, nothing else changes.
+  const std::string status = view_.Status;
+  model_->NextCardExecute();
+  EXPECT_EQ(view_.Status, kLastCardText);
+  EXPECT_NE(status, kLastCardText);
+  EXPECT_EQ(model_->Composer().SourceName(), card11);
+  EXPECT_EQ(view_.PriceSelections, selections);
+
+  // A folder that has gone: the error names it, the card stays.
+  model_->OpenFile(card10);
+  const std::string moved = folder_.File("移動");
+  std::filesystem::rename(PathFromUtf8(folder_.File("店")), PathFromUtf8(moved));
+  try {
+    model_->NextCardExecute();
+    FAIL() << "no error";
+  } catch (const EWindowError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(kNextCardErrorText, 0), 0u) << e.what();
+    EXPECT_NE(std::string(e.what()).find(shop("")), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(model_->Composer().SourceName(), card10);
+
+  // A pasted card comes from no file: nothing to go on from.
+  InProcessClipboard clipboard;
+  model_->CopyExecute(clipboard);
+  model_->PasteExecute(clipboard);
+  EXPECT_FALSE(view_.Actions.NextCard);
+  model_->NextCardExecute();
+  EXPECT_EQ(view_.Information, kClipboardSourceName);
+}
+
+// The folder of the last card is kept in the settings file; Open starts there after a restart
+// until a card is on screen or a file was chosen.
+TEST_F(WindowModelTest, OpenStartsInTheLastCardFolderAfterARestart) {
+  const std::string card = Write("card.bmp", CardFile(4));
+  const std::string mask = Write("mask.bmp", CardFile(8));
+  std::filesystem::create_directories(PathFromUtf8(folder_.File("棚")));
+  const std::string shelved = Write("棚/card.bmp", CardFile(4));
+  const std::string shelf = folder_.File("棚/");
+
+  model_->OpenFile(shelved);
+  InProcessClipboard clipboard;
+  model_->CopyExecute(clipboard);
+  model_->PasteExecute(clipboard);  // from no file: the folder stays
+  EXPECT_EQ(model_->LastCardFolder(), shelf);
+  model_->SaveSettings({1, 2});
+
+  // Read again, written again without a card: kept.
+  {
+    RecordingView view;
+    TMainWindowModel again(view, folder_.File("korvel"));
+    again.Start({216, 115});
+    again.SaveSettings({1, 2});
+  }
+  RecordingView view;
+  TMainWindowModel again(view, folder_.File("korvel"));
+  again.Start({216, 115});
+  EXPECT_EQ(again.LastCardFolder(), shelf);
+  const std::string open = std::string("open ") + kCardFilter + " ";
+  view.OpenAnswers = {std::nullopt, mask, std::nullopt, card, std::nullopt};
+  again.OpenExecute();
+  EXPECT_EQ(view.Asked.back(), open + shelf);
+  // A file chosen this session (a mask here) comes first, then the card on screen.
+  again.ChooseMask(TMaskKind::Tag);
+  again.OpenExecute();
+  EXPECT_EQ(view.Asked.back(), open + mask);
+  again.OpenExecute();
+  again.OpenExecute();
+  EXPECT_EQ(view.Asked.back(), open + card);
+  EXPECT_EQ(again.LastCardFolder(), FolderOf(card));
+}
+
+TEST(CardFolder, NaturalNameOrder) {
+  // Each name comes before the next.
+  const std::vector<std::string> order = {
+      "a.bmp", "a1.bmp", "a01b.bmp", "a1b.bmp", "A2.bmp", "a9.bmp", "a10.bmp", "a10b.bmp",
+      "a099999999999999999999.bmp", "a100000000000000000000.bmp", "B.bmp", "b_1.bmp", "カード1.bmp",
+      "カード2.bmp", "カード10.bmp"};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    EXPECT_FALSE(NaturalLess(order[i], order[i])) << order[i];
+    for (std::size_t j = i + 1; j < order.size(); ++j) {
+      EXPECT_TRUE(NaturalLess(order[i], order[j])) << order[i] << " < " << order[j];
+      EXPECT_FALSE(NaturalLess(order[j], order[i])) << order[j] << " < " << order[i];
+    }
+  }
+  // Equal but for case or leading zeros: still one order, whichever way it is asked.
+  for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{
+           {"Card1.bmp", "card1.bmp"}, {"card02.bmp", "card2.bmp"}})
+    EXPECT_NE(NaturalLess(a, b), NaturalLess(b, a)) << a << " " << b;
+  for (const char* name : {"x.bmp", "x.PNG", "x.Gif", "a/b.c/x.bmp"}) EXPECT_TRUE(HasCardExtension(name)) << name;
+  for (const char* name : {"x.bmpx", "x.jpg", "bmp", "x.bmp/y", ""}) EXPECT_FALSE(HasCardExtension(name)) << name;
+}
+
 TEST(PriceBox, TakesStepsAndLeaves) {
   const std::pair<std::string, std::optional<std::string>> typed[] = {
       {"1280", "1280"}, {"１２８０", "1280"}, {"¥1,280", "¥1,280"}, {"+7", "+7"}, {"-3", "-3"},

@@ -2,8 +2,6 @@
 // out (Save, Copy), Draw and Undo, the three mask paths and the picked colours.
 #include "window/MainWindowModel.h"
 
-#include <algorithm>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -17,15 +15,13 @@
 #include "platform/Streams.h"
 #include "platform/SystemPaths.h"
 #include "window/CardClipboard.h"
+#include "window/CardFolder.h"
 #include "window/ErrorText.h"
 #include "window/WindowPaths.h"
 
 namespace korvel {
 
 namespace {
-
-// The names a drop is taken by; the reader then goes by the content.
-constexpr const char* kCardExtensions[] = {".bmp", ".png", ".gif"};
 
 // Runs Step; an error it raises becomes one a person reads: What (with the cause in the window's
 // words where the system gave one), File, and the error's own text as the detail. A window error
@@ -92,10 +88,11 @@ void TMainWindowModel::SetActions(const TActionStates& Actions) {
 
 void TMainWindowModel::OpenExecute() {
   // The dialog comes up at the card on screen, in its folder, when the card came from a file;
-  // else at the file it chose last.
+  // else at the file it chose last; else in the folder of the last card, kept from before.
   const std::string& card = FComposer.SourceName();
-  const std::string initial =
-      FComposer.HasCard() && IsAbsolutePath(card) ? card : FOpenDialogFileName;
+  const std::string initial = FComposer.HasCard() && IsAbsolutePath(card) ? card
+                              : !FOpenDialogFileName.empty()               ? FOpenDialogFileName
+                                                                           : FLastCardFolder;
   const auto chosen = FView.ChooseOpenFile(kCardFilter, initial);
   if (!chosen) return;
   OpenFile(*chosen);
@@ -104,6 +101,20 @@ void TMainWindowModel::OpenExecute() {
 void TMainWindowModel::OpenFile(const std::string& Path) {
   FOpenDialogFileName = Path;
   LoadOriginal(Path);
+}
+
+void TMainWindowModel::NextCardExecute() {
+  if (FNextCardFrom.empty()) return;
+  std::optional<std::string> next;
+  Explained(kNextCardErrorText, FolderOf(FNextCardFrom), [&] { next = NextCardFile(FNextCardFrom); });
+  if (!next) {
+    FView.ShowStatus(kLastCardText);
+    return;
+  }
+  // Tried, taken or not: the next call goes on after it.
+  FNextCardFrom = *next;
+  OpenFile(*next);
+  FView.SelectPriceText();
 }
 
 void TMainWindowModel::LoadOriginal(const std::string& Path) {
@@ -129,9 +140,7 @@ void TMainWindowModel::DropFiles(const std::vector<std::string>& Files) {
   if (Files.size() >= 2) throw EWindowError(ErrorDisplayText(kOneFileText));
   // Only the name is judged here; the library judges the content when it loads the file.
   const std::string path = Files.empty() ? std::string() : Files.front();
-  const std::string extension = Extension(path);
-  if (std::none_of(std::begin(kCardExtensions), std::end(kCardExtensions),
-                   [&](const char* e) { return SameIgnoringCase(extension, e); }))
+  if (!HasCardExtension(path))
     throw EWindowError(WindowErrorText(ErrorDisplayText(kNotPictureText), path, ""));
   LoadOriginal(path);
 }
@@ -244,8 +253,13 @@ void TMainWindowModel::AcceptImage(TVxDIB& Loaded, const std::string& SourceName
   const auto colors = FComposer.SwatchColors();
   for (std::size_t i = 0; i < colors.size(); ++i) FView.ShowSwatch(static_cast<int>(i), colors[i]);
   FView.ShowStatus(IndexPairText(FComposer.UsedIndexHigh(), FComposer.UsedIndexLow()));
+  // Next card goes on from this one; its folder is where Open starts after a restart.
+  const bool fromFile = IsAbsolutePath(SourceName);
+  FNextCardFrom = fromFile ? SourceName : std::string();
+  if (fromFile) FLastCardFolder = FolderOf(SourceName);
   TActionStates actions = FActions;
   actions.Save = actions.Copy = actions.Draw = true;
+  actions.NextCard = fromFile;
   SetActions(actions);
 }
 

@@ -27,6 +27,9 @@ inline constexpr const char* kCardReadErrorText = "カード画像を読み込�
 inline constexpr const char* kCardSaveErrorText = "カード画像を保存できません。";
 inline constexpr const char* kPasteErrorText = "クリップボードの画像を読み込めません。";
 inline constexpr const char* kCopyErrorText = "クリップボードに画像をコピーできません。";
+inline constexpr const char* kNextCardErrorText = "次のカードを探せません。";
+// The status line when the card is the last of its folder.
+inline constexpr const char* kLastCardText = "このフォルダの最後のカードです";
 // Draw with a price and colours that would stamp a tag nobody sees.
 inline constexpr const char* kSameColorsText =
     "明るい色と暗い色が同じ色番号です。この組み合わせでは札が見えません";
@@ -96,6 +99,12 @@ public:
   // command line.
   void OpenFile(const std::string& Path);
   void DropFiles(const std::vector<std::string>& Files);
+  // Opens the card file after the current one in its folder (NextCardFile: natural name order)
+  // as Open does, then selects the price box's text; the price and the buttons stay as they are.
+  // It goes on from the file it tried last, so a refused file (the error box names it) is passed
+  // over by the next call. At the last card the status line says so and nothing else changes.
+  // Does nothing when the card came from no file.
+  void NextCardExecute();
   void PasteExecute(TClipboard& Clipboard);
   void SaveExecute();
   void CopyExecute(TClipboard& Clipboard);
@@ -118,6 +127,9 @@ public:
   const TActionStates& Actions() const { return FActions; }
   const std::string& OpenDialogFileName() const { return FOpenDialogFileName; }
   const std::string& SaveDialogFileName() const { return FSaveDialogFileName; }
+  // The folder of the last card taken from a file, this session or (kept in the settings file)
+  // an earlier one; Open starts there when there is no card and no file chosen yet.
+  const std::string& LastCardFolder() const { return FLastCardFolder; }
   TPalettePanels Panels() const { return PalettePanels(FComposer); }
 
 private:
@@ -130,6 +142,8 @@ private:
   std::string FIniFileName;
   std::string FOpenDialogFileName;  // the file the open dialog chose last
   std::string FSaveDialogFileName;
+  std::string FNextCardFrom;    // the card file NextCardExecute goes on from; "" for none
+  std::string FLastCardFolder;  // ends with a separator
   TActionStates FActions;
   bool FSettingsUnreadable = false;  // the settings file is there but could not be read
 };

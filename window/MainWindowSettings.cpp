@@ -15,6 +15,7 @@ namespace {
 constexpr const char* kWindowSection = "Window";
 constexpr const char* kTopKey = "Top";
 constexpr const char* kLeftKey = "Left";
+constexpr const char* kLastCardFolderKey = "LastCardFolder";
 
 }  // namespace
 
@@ -39,6 +40,7 @@ TWindowPlace TMainWindowModel::Start(TWindowPlace Designed) {
   TWindowPlace place = Designed;
   place.Top = ini.ReadInteger(kWindowSection, kTopKey, Designed.Top);
   place.Left = ini.ReadInteger(kWindowSection, kLeftKey, Designed.Left);
+  FLastCardFolder = WithSeparator(ini.ReadString(kWindowSection, kLastCardFolderKey, ""));
   const TImagePaths paths = ReadImagePaths(ini, ExeFolder(FExePath));
   FComposer.SetTagImagePath(paths.TagImage);
   FComposer.SetFontImagePath(paths.FontImage);
@@ -62,15 +64,17 @@ void TMainWindowModel::SaveSettings(TWindowPlace Place) {
   try {
     // The user's configuration folder may not be there yet; a folder beside the program is.
     MakeSettingsFolder(target);
-    ini.WriteValues(
-        {
-            {kWindowSection, kTopKey, std::to_string(Place.Top)},
-            {kWindowSection, kLeftKey, std::to_string(Place.Left)},
-            {kImageFileSection, kTagImageKey, FComposer.TagImagePath()},
-            {kImageFileSection, kFontImageKey, FComposer.FontImagePath()},
-            {kImageFileSection, kSOImageKey, FComposer.SOImagePath()},
-        },
-        FIniFileName);
+    std::vector<TIniValue> values = {
+        {kWindowSection, kTopKey, std::to_string(Place.Top)},
+        {kWindowSection, kLeftKey, std::to_string(Place.Left)},
+        {kImageFileSection, kTagImageKey, FComposer.TagImagePath()},
+        {kImageFileSection, kFontImageKey, FComposer.FontImagePath()},
+        {kImageFileSection, kSOImageKey, FComposer.SOImagePath()},
+    };
+    // Written once there is one to keep.
+    if (!FLastCardFolder.empty())
+      values.push_back({kWindowSection, kLastCardFolderKey, FLastCardFolder});
+    ini.WriteValues(values, FIniFileName);
   } catch (const std::exception&) {
     // Nothing is written when anything fails, whatever the reason; the report names the file.
     throw EIniFileException(SettingsWriteErrorText(target));

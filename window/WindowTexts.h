@@ -24,7 +24,7 @@ inline constexpr int kWindowFontSize = 12;
 inline constexpr int kInformationFontSize = 13;
 
 // The commands of the window.
-enum class TCommand { Open, Save, Copy, Paste, Draw, Undo, Exit, ReadMe, Version };
+enum class TCommand { Open, Save, Copy, Paste, Draw, Undo, Exit, ReadMe, Version, NextCard };
 
 // A command as menus and the tool bar show it. Hint is "short|long"; Shortcut is written
 // "Ctrl+O" or "F9" (empty for none); Image indexes the tool images (-1 for none).
@@ -39,7 +39,7 @@ struct TCommandText {
   bool EnabledAtStart;
 };
 
-inline constexpr std::array<TCommandText, 9> kCommands = {{
+inline constexpr std::array<TCommandText, 10> kCommands = {{
     {TCommand::Open, "Open", "開く(&O)", "開く|既存のファイルを開く", "Ctrl+O", 0, "File", true},
     {TCommand::Save, "Save", "保存(&S)", "保存|画像をファイルに保存する", "Ctrl+S", 1, "File", false},
     {TCommand::Copy, "Copy", "コピー(&C)", "コピー|画像をクリップボードにコピー", "Ctrl+C", 5,
@@ -52,6 +52,8 @@ inline constexpr std::array<TCommandText, 9> kCommands = {{
     {TCommand::Exit, "Exit", "終了(&X)", "終了|アプリケーションを終了する", "F9", 4, "File", true},
     {TCommand::ReadMe, "ReadMe", "ReadMeを表示(&D)", "", "F1", -1, "Help", true},
     {TCommand::Version, "Version", "バージョン情報(&A)", "", "", -1, "Help", true},
+    {TCommand::NextCard, "NextCard", "次のカード(&N)", "次のカード|同じフォルダの次のカード画像を開く",
+     "Ctrl+N", 7, "File", false},
 }};
 
 // The text of Command.
@@ -62,8 +64,9 @@ inline constexpr const char* kExit1Caption = "終了(&X)";
 inline constexpr const char* kExit1Hint = "終了|アプリケーションを終了";
 inline constexpr int kExit1Image = 4;
 
-// The menu bar: File (Open, Save, a separator, the exit item), Clipboard (Copy, Paste) and Run
-// (Draw, Undo). The pop-up menu: Open, Save | Copy, Paste | Draw, Undo | Exit.
+// The menu bar: File (Open, NextCard, Save, a separator, the exit item), Clipboard (Copy, Paste)
+// and Run (Draw, Undo). The pop-up menu: Open, NextCard, Save | Copy, Paste | Draw, Undo | Exit.
+// The tool bar: Open, NextCard, Save | Copy, Paste | Draw, Undo.
 inline constexpr const char* kFileMenuCaption = "ファイル(&F)";
 inline constexpr const char* kClipboardMenuCaption = "クリップボード(&C)";
 inline constexpr const char* kRunMenuCaption = "実行(&R)";
@@ -148,7 +151,8 @@ inline constexpr TPlace kPaletteCancelPlace{kPaletteLeft, 45, 156, 21};
 inline constexpr const char* kReadMeTitle = "Korvel の使い方";
 inline constexpr const char* kReadMeText =
     "1. 「開く」(Ctrl+O)、画像ファイル(BMP・PNG・GIF)のドロップ、または「貼り付け」(Ctrl+V)で"
-    "74×94ドットのカード画像を読み込みます。\n"
+    "74×94ドットのカード画像を読み込みます。「次のカード」(Ctrl+N)は同じフォルダの次の画像"
+    "(名前順、card2 は card10 の前)を開きます。金額はそのまま選択されるので、打てば置き換わります。\n"
     "2. 「金額の設定」で値札か完売札かを選び、金額(0-99999)を入力します。\n"
     "3. 「色の設定」で描画に使う色を選びます。16色の画像では右端の色見本を"
     "クリックしてパレットから色を選べます。\n"

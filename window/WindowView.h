@@ -18,6 +18,8 @@ struct TActionStates {
   bool Copy = false;
   bool Draw = false;
   bool Undo = false;
+  // The next card of the folder: the card came from a file.
+  bool NextCard = false;
   friend bool operator==(const TActionStates&, const TActionStates&) = default;
 };
 
@@ -44,6 +46,8 @@ public:
   virtual void ShowMaskPath(TMaskKind Kind, const std::string& Path) = 0;
   // The palette window's panels.
   virtual void ShowPalettePanels(const TPalettePanels& Panels) = 0;
+  // Gives the price box the focus with all its text selected, so that typing replaces the price.
+  virtual void SelectPriceText() = 0;
 
   // The file the user chose in an open or save dialog, or nothing when cancelled. Filter is
   // "DESCRIPTION (*.ext *.ext)"; Initial the file the dialog comes up with.

@@ -38,9 +38,9 @@ namespace korvel::app {
 namespace {
 
 // The images of ImageList1, by index.
-constexpr std::array<const char*, 7> kImageFiles = {
+constexpr std::array<const char*, 8> kImageFiles = {
     ":/icons/open.png", ":/icons/save.png",  ":/icons/draw.png", ":/icons/undo.png",
-    ":/icons/exit.png", ":/icons/copy.png", ":/icons/paste.png"};
+    ":/icons/exit.png", ":/icons/copy.png", ":/icons/paste.png", ":/icons/next.png"};
 
 QString Text(const char* text) { return QString::fromUtf8(text); }
 
@@ -130,6 +130,7 @@ void TForm1::CreateActions() {
       {&Exit, run(&TForm1::ExitExecute)},
       {&ReadMe, [this] { ShowReadMe(); }},
       {&Version, [this] { ShowVersion(); }},
+      {&NextCard, run(&TForm1::NextCardExecute)},
   };
   static_assert(std::size(actions) == kCommands.size());
   for (const TCommandText& command : kCommands) {
@@ -148,6 +149,7 @@ void TForm1::CreateMenus() {
   auto* file = MainMenu1->addMenu(Text(kFileMenuCaption));
   file->setObjectName(QStringLiteral("File1"));
   file->addAction(Open);
+  file->addAction(NextCard);
   file->addAction(Save);
   file->addSeparator();
   // Exit1 is the menu's own item, not the Exit action. Its F9 is only active while its menu has
@@ -174,7 +176,7 @@ void TForm1::CreateMenus() {
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
   PopupMenu1->setFont(MakeFont(kUIGothic, kWindowFontSize));
-  PopupMenu1->addActions({Open, Save});
+  PopupMenu1->addActions({Open, NextCard, Save});
   PopupMenu1->addSeparator();
   PopupMenu1->addActions({Copy, Paste});
   PopupMenu1->addSeparator();
@@ -197,7 +199,7 @@ void TForm1::CreateControls(QWidget* client) {
   ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
   ToolBar1->setContentsMargins(0, 0, 0, 0);
   int buttonNumber = 0;
-  for (auto* action : {Open, Save, static_cast<QAction*>(nullptr), Copy, Paste,
+  for (auto* action : {Open, NextCard, Save, static_cast<QAction*>(nullptr), Copy, Paste,
                        static_cast<QAction*>(nullptr), Draw, Undo}) {
     ++buttonNumber;
     if (!action) {

@@ -62,6 +62,7 @@ public:
 
   // The commands, as the actions and controls run them.
   void OpenExecute();
+  void NextCardExecute();
   void SaveExecute();
   void EditCopy1Execute();
   void EditPaste1Execute();
@@ -122,6 +123,7 @@ private:
   void ShowSwatch(int I, TColor Color) override;
   void ShowMaskPath(TMaskKind Kind, const std::string& Path) override;
   void ShowPalettePanels(const TPalettePanels& Panels) override;
+  void SelectPriceText() override;
   std::optional<std::string> ChooseOpenFile(const std::string& Filter,
                                             const std::string& Initial) override;
   std::optional<std::string> ChooseSaveFile(const std::string& Filter,
@@ -170,8 +172,9 @@ private:
   QAction* Exit = nullptr;
   QAction* ReadMe = nullptr;
   QAction* Version = nullptr;
+  QAction* NextCard = nullptr;
   QAction* Exit1 = nullptr;
-  std::array<QIcon, 7> ImageList1;
+  std::array<QIcon, 8> ImageList1;
 };
 
 // The settings file of an executable: its path with the extension replaced by ".ini".

@@ -16,6 +16,8 @@ namespace korvel::app {
 
 void TForm1::OpenExecute() { FModel.OpenExecute(); }
 
+void TForm1::NextCardExecute() { FModel.NextCardExecute(); }
+
 // A drop is always taken as a copy: a drag source that honours moves would otherwise delete
 // the user's file once the card is read.
 bool TForm1::AcceptDropAsCopy(QDropEvent* event) {

@@ -10,6 +10,7 @@
 #include "app/qt/QtCanvas.h"
 #include "app/qt/MainWindow.h"
 #include "app/qt/PaletteWindow.h"
+#include "app/qt/PriceSpinEdit.h"
 #include "window/ErrorText.h"
 
 namespace korvel::app {
@@ -44,6 +45,12 @@ void TForm1::ShowActions(const TActionStates& Actions) {
   Copy->setEnabled(Actions.Copy);
   Draw->setEnabled(Actions.Draw);
   Undo->setEnabled(Actions.Undo);
+  NextCard->setEnabled(Actions.NextCard);
+}
+
+void TForm1::SelectPriceText() {
+  SpinEdit1->setFocus(Qt::OtherFocusReason);
+  SpinEdit1->selectAll();
 }
 
 void TForm1::ShowAnyColorMode(bool Available) {

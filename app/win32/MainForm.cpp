@@ -16,7 +16,7 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINI
 // The tool images, a strip of 16 x 16 pictures in the order of their indices, magenta masked.
 constexpr int kToolImagesResource = 2;
 constexpr COLORREF kToolImagesMask = RGB(255, 0, 255);
-constexpr int kToolImageCount = 7;
+constexpr int kToolImageCount = 8;
 
 // A key written "Ctrl+O" or "F9" as an accelerator for Id; false for none.
 bool ParseKey(const char* Shortcut, int Id, ACCEL& Key) {
@@ -185,7 +185,7 @@ void TForm1::CreateMenus() {
   };
   FMainMenu = ::CreateMenu();
   HMENU file = ::CreatePopupMenu();
-  for (int id : {int{kCmdOpen}, int{kCmdSave}, 0, int{kCmdExit1}}) add(file, id);
+  for (int id : {int{kCmdOpen}, int{kCmdNextCard}, int{kCmdSave}, 0, int{kCmdExit1}}) add(file, id);
   HMENU clipboard = ::CreatePopupMenu();
   for (int id : {int{kCmdCopy}, int{kCmdPaste}}) add(clipboard, id);
   HMENU run = ::CreatePopupMenu();
@@ -196,8 +196,8 @@ void TForm1::CreateMenus() {
   ::SetMenu(FWindow, FMainMenu);
 
   FPopupMenu = ::CreatePopupMenu();
-  for (int id : {int{kCmdOpen}, int{kCmdSave}, 0, int{kCmdCopy}, int{kCmdPaste}, 0, int{kCmdDraw},
-                 int{kCmdUndo}, 0, int{kCmdExit}})
+  for (int id : {int{kCmdOpen}, int{kCmdNextCard}, int{kCmdSave}, 0, int{kCmdCopy}, int{kCmdPaste}, 0,
+                 int{kCmdDraw}, int{kCmdUndo}, 0, int{kCmdExit}})
     add(FPopupMenu, id);
 }
 
@@ -223,8 +223,8 @@ void TForm1::CreateControls() {
   ::SendMessageW(ToolBar1, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   ::SendMessageW(ToolBar1, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(FImages));
   std::vector<TBBUTTON> buttons;
-  for (int id : {int{kCmdOpen}, int{kCmdSave}, 0, int{kCmdCopy}, int{kCmdPaste}, 0, int{kCmdDraw},
-                 int{kCmdUndo}}) {
+  for (int id : {int{kCmdOpen}, int{kCmdNextCard}, int{kCmdSave}, 0, int{kCmdCopy}, int{kCmdPaste}, 0,
+                 int{kCmdDraw}, int{kCmdUndo}}) {
     TBBUTTON button{};
     if (id == 0) {
       button.fsStyle = BTNS_SEP;

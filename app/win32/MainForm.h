@@ -85,6 +85,7 @@ private:
   void ShowSwatch(int I, TColor Color) override;
   void ShowMaskPath(TMaskKind Kind, const std::string& Path) override;
   void ShowPalettePanels(const TPalettePanels& Panels) override;
+  void SelectPriceText() override;
   std::optional<std::string> ChooseOpenFile(const std::string& Filter,
                                             const std::string& Initial) override;
   std::optional<std::string> ChooseSaveFile(const std::string& Filter,

@@ -174,6 +174,7 @@ bool TForm1::CommandEnabled(int Id) const {
     case kCmdCopy: return actions.Copy;
     case kCmdDraw: return actions.Draw;
     case kCmdUndo: return actions.Undo;
+    case kCmdNextCard: return actions.NextCard;
     default: return true;
   }
 }
@@ -183,6 +184,7 @@ void TForm1::Command(int Id) {
   if (!CommandEnabled(Id)) return;
   switch (Id) {
     case kCmdOpen: Run([&] { FModel.OpenExecute(); }); break;
+    case kCmdNextCard: Run([&] { FModel.NextCardExecute(); }); break;
     case kCmdSave: Run([&] { FModel.SaveExecute(); }); break;
     case kCmdCopy: Run([&] { FModel.CopyExecute(FClipboard); }); break;
     case kCmdPaste: Run([&] { FModel.PasteExecute(FClipboard); }); break;

@@ -91,7 +91,8 @@ void TForm1::ShowStatus(const std::string& Text) {
 
 void TForm1::ShowActions(const TActionStates& Actions) {
   const std::pair<int, bool> states[] = {
-      {kCmdSave, Actions.Save}, {kCmdCopy, Actions.Copy}, {kCmdDraw, Actions.Draw}, {kCmdUndo, Actions.Undo}};
+      {kCmdSave, Actions.Save}, {kCmdCopy, Actions.Copy}, {kCmdDraw, Actions.Draw}, {kCmdUndo, Actions.Undo},
+      {kCmdNextCard, Actions.NextCard}};
   for (const auto& [id, enabled] : states) {
     const UINT flags = MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED);
     ::EnableMenuItem(FMainMenu, static_cast<UINT>(id), flags);
@@ -130,6 +131,11 @@ std::optional<std::string> TForm1::ChooseSaveFile(const std::string& Filter, con
 
 bool TForm1::Confirm(const std::string& Title, const std::string& Text) {
   return ::MessageBoxW(FWindow, Wide(Text).c_str(), Wide(Title).c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void TForm1::SelectPriceText() {
+  ::SetFocus(SpinEdit1);
+  ::SendMessageW(SpinEdit1, EM_SETSEL, 0, -1);
 }
 
 int TForm1::ShowPaletteWindow() { return FForm2.ShowModal(FWindow); }

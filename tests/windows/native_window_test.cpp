@@ -449,7 +449,7 @@ TEST_F(NativeWindowTest, CommandsThatMayNotRunDoNothing) {
   Start();
   // Sent as a tool button or a key would send them, and posted: none may open a dialog, write
   // the clipboard or change what the window shows.
-  for (int id : {int{kCmdSave}, int{kCmdCopy}, int{kCmdDraw}, int{kCmdUndo}}) {
+  for (int id : {int{kCmdSave}, int{kCmdCopy}, int{kCmdDraw}, int{kCmdUndo}, int{kCmdNextCard}}) {
     Command(id);
     ::PostMessageW(Window(), WM_COMMAND, MAKEWPARAM(id, 0), 0);
     Pump();
@@ -801,6 +801,48 @@ TEST_F(NativeWindowTest, CtrlKeysInThePriceBoxRunOnlyCommandsThatMayRun) {
   EXPECT_EQ(EnabledCommands(Window()), "Open Save Copy Paste Draw Undo");
   EXPECT_TRUE(CtrlKey(price, 'Z'));
   EXPECT_EQ(EnabledCommands(Window()), "Open Save Copy Paste Draw");
+}
+
+// Ctrl+N opens the folder's next card by name (card2 before card10), keeps the price and selects
+// it, so that typing replaces it; at the last card the status line says so.
+TEST_F(NativeWindowTest, NextCardKeepsThePriceSelectedForTyping) {
+  fs::create_directories(FFolder / "shop");
+  fs::copy_file(FFolder / "card24.bmp", FFolder / "shop" / "card1.bmp");
+  fs::copy_file(FFolder / "card4.bmp", FFolder / "shop" / "card2.bmp");
+  fs::copy_file(FFolder / "card8.bmp", FFolder / "shop" / "card10.bmp");
+  const auto shop = [&](const char* Name) { return Narrow((FFolder / "shop" / Name).wstring()); };
+  Start(true);
+  HWND toolBar = Item(kIdToolBar);
+  const auto nextCardEnabled = [&] {
+    const UINT state = ::GetMenuState(::GetMenu(Window()), static_cast<UINT>(kCmdNextCard), MF_BYCOMMAND);
+    EXPECT_NE(state, static_cast<UINT>(-1));
+    const bool inMenu = !(state & (MF_GRAYED | MF_DISABLED));
+    EXPECT_EQ(inMenu, ::SendMessageW(toolBar, TB_ISBUTTONENABLED, static_cast<WPARAM>(kCmdNextCard), 0) != 0);
+    return inMenu;
+  };
+  EXPECT_FALSE(nextCardEnabled());
+  FForm->OpenFile(shop("card1.bmp"));
+  EXPECT_TRUE(nextCardEnabled());
+  SetPrice(L"1280");
+  ::SetFocus(Item(kIdPriceTag));
+
+  EXPECT_TRUE(CtrlKey(Item(kIdPriceTag), 'N'));
+  Pump();
+  EXPECT_EQ(Text(kIdInformation), shop("card2.bmp"));
+  EXPECT_EQ(Text(kIdPrice), "1280");
+  EXPECT_EQ(::GetFocus(), Item(kIdPrice));
+  DWORD start = 1, end = 0;
+  ::SendMessageW(Item(kIdPrice), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 4u);
+  Type(L"500");
+  EXPECT_EQ(Text(kIdPrice), "500");
+
+  Command(kCmdNextCard);
+  EXPECT_EQ(Text(kIdInformation), shop("card10.bmp"));
+  Command(kCmdNextCard);
+  EXPECT_EQ(Text(kIdInformation), shop("card10.bmp"));
+  EXPECT_EQ(Status(), "このフォルダの最後のカードです");
 }
 
 TEST_F(NativeWindowTest, DroppedFiles) {

@@ -95,6 +95,7 @@ private slots:
   void dropOneFileTwoFilesAndOtherNames();
   void maskButtonsCheckTheSizeOfTheChosenFile();
   void openDialogComesUpWithTheFileChosenLast();
+  void nextCardKeepsThePriceSelectedForTyping();
 };
 
 void ImageCommandsTest::openShowsSourceFormatSwatchesAndIndices_data() {
@@ -607,6 +608,41 @@ void ImageCommandsTest::openDialogComesUpWithTheFileChosenLast() {
   w.Dialogs.OpenAnswers << kCancel;
   w.Trigger(QStringLiteral("Open"));
   QCOMPARE(w.Dialogs.OpenInitials, (QStringList{QString(), mask}));
+}
+
+// Ctrl+N opens the folder's next card by name (card2 before card10), keeps the price and selects
+// it, so that typing replaces it; at the last card the status line says so.
+void ImageCommandsTest::nextCardKeepsThePriceSelectedForTyping() {
+  WindowFixture w;
+  w.Form1->show();
+  QVERIFY(QTest::qWaitForWindowExposed(w.Form1.get()));
+  // A folder of their own: the masks beside the program are pictures too.
+  QVERIFY(QDir().mkpath(w.Path(QStringLiteral("shop"))));
+  const QString card10 = w.Write(QStringLiteral("shop/card10.bmp"), CardBmp(8));
+  const QString card2 = w.Write(QStringLiteral("shop/card2.bmp"), CardBmp(4));
+  QVERIFY(!Enabled(w, "NextCard"));
+  w.OpenCard(w.Write(QStringLiteral("shop/card1.bmp"), CardBmp(8)));
+  QVERIFY(Enabled(w, "NextCard"));
+  auto* spin = w.Find<PriceSpinEdit>(QStringLiteral("SpinEdit1"));
+  auto* edit = spin->findChild<QLineEdit*>();
+  spin->SetText("1280");
+  w.Find<QPushButton>(QStringLiteral("Button3"))->setFocus();
+
+  QTest::keyClick(w.Form1.get(), Qt::Key_N, Qt::ControlModifier);
+  QCOMPARE(w.Errors(), QString());
+  QCOMPARE(w.Info(), card2);
+  QCOMPARE(edit->text(), QStringLiteral("1280"));
+  QCOMPARE(edit->selectedText(), QStringLiteral("1280"));
+  QVERIFY(spin->hasFocus());
+  QTest::keyClicks(edit, QStringLiteral("500"));
+  QCOMPARE(spin->Text(), std::string("500"));
+
+  w.Trigger(QStringLiteral("NextCard"));
+  QCOMPARE(w.Info(), card10);
+  w.Trigger(QStringLiteral("NextCard"));
+  QCOMPARE(w.Info(), card10);
+  QCOMPARE(w.Status(), QStringLiteral("このフォルダの最後のカードです"));
+  QCOMPARE(w.Errors(), QString());
 }
 
 QTEST_MAIN(ImageCommandsTest)

@@ -184,19 +184,19 @@ void MainWindowTest::menusListTheirItems() {
   QStringList titles;
   for (auto* a : bar->actions()) titles << a->text();
   QCOMPARE(titles, (QStringList{"ファイル(&F)", "クリップボード(&C)", "実行(&R)"}));
-  QCOMPARE(names(bar->actions()[0]->menu()->actions()), (QStringList{"Open", "Save", "-", "Exit1"}));
+  QCOMPARE(names(bar->actions()[0]->menu()->actions()), (QStringList{"Open", "NextCard", "Save", "-", "Exit1"}));
   QCOMPARE(names(bar->actions()[1]->menu()->actions()), (QStringList{"Copy", "Paste"}));
   QCOMPARE(names(bar->actions()[2]->menu()->actions()), (QStringList{"Draw", "Undo"}));
   QCOMPARE(names(w.Find<QMenu>(QStringLiteral("PopupMenu1"))->actions()),
-           (QStringList{"Open", "Save", "-", "Copy", "Paste", "-", "Draw", "Undo", "-", "Exit"}));
+           (QStringList{"Open", "NextCard", "Save", "-", "Copy", "Paste", "-", "Draw", "Undo", "-", "Exit"}));
   auto* exit1 = w.Action(QStringLiteral("Exit1"));
   QCOMPARE(exit1->text(), QStringLiteral("終了(&X)"));
   QCOMPARE(HintOf(exit1), QStringLiteral("終了|アプリケーションを終了"));
   QCOMPARE(exit1->shortcut(), QKeySequence(QStringLiteral("F9")));
   QVERIFY(!exit1->icon().isNull());
-  // The tool bar: Open, Save, separator, Copy, Paste, separator, Draw, Undo.
+  // The tool bar: Open, NextCard, Save, separator, Copy, Paste, separator, Draw, Undo.
   QCOMPARE(names(w.Find<QToolBar>(QStringLiteral("ToolBar1"))->actions()),
-           (QStringList{"Open", "Save", "-", "Copy", "Paste", "-", "Draw", "Undo"}));
+           (QStringList{"Open", "NextCard", "Save", "-", "Copy", "Paste", "-", "Draw", "Undo"}));
 }
 
 void MainWindowTest::rightClickOpensThePopupMenu() {
