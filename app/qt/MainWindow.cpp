@@ -189,9 +189,22 @@ void TForm1::CreateMenus() {
 }
 
 void TForm1::CreateControls(QWidget* client) {
-  const QFont groupFont = MakeFont(kPGothic, kWindowFontSize);
-  const QFont uiFont = MakeFont(kUIGothic, kWindowFontSize);
+  CreateToolBar(client);
+  // The information line.
+  StaticText1 = new StaticText(client, QStringLiteral("StaticText1"), Text(kNoPictureText));
+  StaticText1->setGeometry(ToRect(kInformationPlace));
+  StaticText1->setFont(MakeFont(kUIGothic, kInformationFontSize));
 
+  CreateCardGroup(client);
+  CreatePriceGroup(client);
+  CreateColorGroup(client);
+  CreateFilesGroup(client);
+
+  StatusBar1 = Place(new QStatusBar(client), QStringLiteral("StatusBar1"), kStatusBarPlace);
+  StatusBar1->setSizeGripEnabled(false);
+}
+
+void TForm1::CreateToolBar(QWidget* client) {
   ToolBar1 = Place(new QToolBar(client), QStringLiteral("ToolBar1"), kToolBarPlace);
   ToolBar1->setIconSize(QSize(16, 16));
   ToolBar1->setMovable(false);
@@ -209,12 +222,11 @@ void TForm1::CreateControls(QWidget* client) {
     ToolBar1->addAction(action);
     ToolBar1->widgetForAction(action)->setObjectName(QStringLiteral("ToolButton%1").arg(buttonNumber));
   }
+}
 
-  StaticText1 = new StaticText(client, QStringLiteral("StaticText1"), Text(kNoPictureText));
-  StaticText1->setGeometry(ToRect(kInformationPlace));
-  StaticText1->setFont(MakeFont(kUIGothic, kInformationFontSize));
-
-  // The card picture and its format.
+// The card picture and its format.
+void TForm1::CreateCardGroup(QWidget* client) {
+  const QFont groupFont = MakeFont(kPGothic, kWindowFontSize);
   GroupBox4 = Place(new QGroupBox(Text(kCardGroupCaption), client), QStringLiteral("GroupBox4"),
                     kCardGroupPlace);
   GroupBox4->setFont(groupFont);
@@ -225,8 +237,12 @@ void TForm1::CreateControls(QWidget* client) {
            kFormatLabelPlace.Top);
   StaticText5 = new StaticText(GroupBox4, QStringLiteral("StaticText5"), QString());
   StaticText5->setGeometry(ToRect(kFormatPlace));
+}
 
-  // Price settings.
+// Price settings.
+void TForm1::CreatePriceGroup(QWidget* client) {
+  const QFont groupFont = MakeFont(kPGothic, kWindowFontSize);
+  const QFont uiFont = MakeFont(kUIGothic, kWindowFontSize);
   GroupBox1 = Place(new QGroupBox(Text(kPriceGroupCaption), client), QStringLiteral("GroupBox1"),
                     kPriceGroupPlace);
   GroupBox1->setFont(groupFont);
@@ -240,8 +256,11 @@ void TForm1::CreateControls(QWidget* client) {
   SpinEdit1->setFont(uiFont);
   SetHint(SpinEdit1, Text(kPriceHint));
   connect(SpinEdit1, &PriceSpinEdit::DoubleClicked, this, [this] { PriceClear(); });
+}
 
-  // Colour settings: the group's caption is fixed-pitch, its contents proportional.
+// Colour settings: the group's caption is fixed-pitch, its contents proportional.
+void TForm1::CreateColorGroup(QWidget* client) {
+  const QFont groupFont = MakeFont(kPGothic, kWindowFontSize);
   GroupBox2 = Place(new QGroupBox(Text(kColorGroupCaption), client), QStringLiteral("GroupBox2"),
                     kColorGroupPlace);
   GroupBox2->setFont(MakeFont(kGothic, kWindowFontSize));
@@ -266,8 +285,12 @@ void TForm1::CreateControls(QWidget* client) {
     child->setFont(groupFont);
   connect(Swatches[4], &ColorPanel::Clicked, this, [this] { Run(&TForm1::Panel6Click); });
   connect(Swatches[5], &ColorPanel::Clicked, this, [this] { Run(&TForm1::Panel7Click); });
+}
 
-  // The three mask paths.
+// The three mask paths.
+void TForm1::CreateFilesGroup(QWidget* client) {
+  const QFont groupFont = MakeFont(kPGothic, kWindowFontSize);
+  const QFont uiFont = MakeFont(kUIGothic, kWindowFontSize);
   GroupBox3 = Place(new QGroupBox(Text(kFilesGroupCaption), client), QStringLiteral("GroupBox3"),
                     kFilesGroupPlace);
   GroupBox3->setFont(groupFont);
@@ -301,9 +324,6 @@ void TForm1::CreateControls(QWidget* client) {
     *row.text = text;
     *row.button = button;
   }
-
-  StatusBar1 = Place(new QStatusBar(client), QStringLiteral("StatusBar1"), kStatusBarPlace);
-  StatusBar1->setSizeGripEnabled(false);
 }
 
 void TForm1::FormCreate() {

@@ -88,7 +88,13 @@ private:
   // Construction, in MainWindow.cpp.
   void CreateActions();
   void CreateMenus();
+  // The controls, group box by group box, in the order the window lays them out.
   void CreateControls(QWidget* client);
+  void CreateToolBar(QWidget* client);
+  void CreateCardGroup(QWidget* client);
+  void CreatePriceGroup(QWidget* client);
+  void CreateColorGroup(QWidget* client);
+  void CreateFilesGroup(QWidget* client);
   QAction* NewAction(const TCommandText& command);
   void FormCreate();
   void FormDestroy();

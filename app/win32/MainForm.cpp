@@ -12,6 +12,9 @@ namespace korvel::win32 {
 
 namespace {
 
+// Static texts that show one line, cut at their end or in their middle, never wrapped.
+constexpr DWORD kInset = SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE;
+
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 // The tool images, a strip of 16 x 16 pictures in the order of their indices, magenta masked.
 constexpr int kToolImagesResource = 2;
@@ -208,18 +211,34 @@ HWND TForm1::Child(const wchar_t* Class, const std::string& Text, DWORD Style, c
   return child;
 }
 
-void TForm1::CreateControls() {
-  const TScale& s = FScale;
-  // Every control is a child of the window itself, placed at its group's offset: a group box
-  // is only a frame, drawn below the controls in it.
-  auto in = [&s](const TPlace& Group, const TPlace& Place) {
-    return s.Rect(Place, Group.Left, Group.Top);
-  };
-  constexpr DWORD kInset = SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE;
+// Every control is a child of the window itself, placed at its group's offset: a group box is
+// only a frame, drawn below the controls in it (CreateGroupFrames).
+RECT TForm1::InGroup(const TPlace& Group, const TPlace& Place) const {
+  return FScale.Rect(Place, Group.Left, Group.Top);
+}
 
+void TForm1::CreateControls() {
+  CreateToolBar();
+  // The information line.
+  StaticText1 = Child(L"STATIC", kNoPictureText, kInset | SS_ENDELLIPSIS, FScale.Rect(kInformationPlace),
+                      kIdInformation, FInformationFont.get(), WS_EX_STATICEDGE);
+
+  CreateCardGroup();
+  CreatePriceGroup();
+  CreateColorGroup();
+  CreateFilesGroup();
+  CreateToolTips();
+  StatusBar1 = Child(STATUSCLASSNAMEW, "", CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER,
+                     FScale.Rect(kStatusBarPlace), kIdStatusBar, FWindowFont.get());
+  ::SendMessageW(StatusBar1, SB_SIMPLE, TRUE, 0);
+
+  CreateGroupFrames();
+}
+
+void TForm1::CreateToolBar() {
   ToolBar1 = Child(TOOLBARCLASSNAMEW, "",
                    TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER,
-                   s.Rect(kToolBarPlace), kIdToolBar, nullptr);
+                   FScale.Rect(kToolBarPlace), kIdToolBar, nullptr);
   ::SendMessageW(ToolBar1, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   ::SendMessageW(ToolBar1, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(FImages));
   std::vector<TBBUTTON> buttons;
@@ -237,26 +256,27 @@ void TForm1::CreateControls() {
     buttons.push_back(button);
   }
   ::SendMessageW(ToolBar1, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+}
 
-  StaticText1 = Child(L"STATIC", kNoPictureText, kInset | SS_ENDELLIPSIS, s.Rect(kInformationPlace),
-                      kIdInformation, FInformationFont.get(), WS_EX_STATICEDGE);
-
-  // The card picture and its format. The picture is made before its frame, so it lies on it.
-  OpenImage = CreatePictureBox(FWindow, kIdPicture, in(kCardGroupPlace, kPicturePlace), s);
-  HWND bevel = Child(L"STATIC", "", SS_SUNKEN, in(kCardGroupPlace, kBevelPlace), kIdBevel1, nullptr);
-  Child(L"STATIC", kFormatLabel, SS_NOPREFIX, in(kCardGroupPlace, kFormatLabelPlace), kIdLabel4,
+// The card picture and its format. The picture is made before its frame, so it lies on it.
+void TForm1::CreateCardGroup() {
+  OpenImage = CreatePictureBox(FWindow, kIdPicture, InGroup(kCardGroupPlace, kPicturePlace), FScale);
+  FBevel = Child(L"STATIC", "", SS_SUNKEN, InGroup(kCardGroupPlace, kBevelPlace), kIdBevel1, nullptr);
+  Child(L"STATIC", kFormatLabel, SS_NOPREFIX, InGroup(kCardGroupPlace, kFormatLabelPlace), kIdLabel4,
         FGroupFont.get());
-  StaticText5 = Child(L"STATIC", "", kInset, in(kCardGroupPlace, kFormatPlace), kIdFormat,
+  StaticText5 = Child(L"STATIC", "", kInset, InGroup(kCardGroupPlace, kFormatPlace), kIdFormat,
                       FGroupFont.get(), WS_EX_STATICEDGE);
+}
 
-  // Price settings: the tag kind, and the price box with its up-down buttons.
+// Price settings: the tag kind, and the price box with its up-down buttons.
+void TForm1::CreatePriceGroup() {
   RadioButton1 = Child(L"BUTTON", kPriceTagCaption, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP,
-                       in(kPriceGroupPlace, kPriceTagPlace), kIdPriceTag, FGroupFont.get());
+                       InGroup(kPriceGroupPlace, kPriceTagPlace), kIdPriceTag, FGroupFont.get());
   RadioButton2 = Child(L"BUTTON", kSoldOutTagCaption, BS_AUTORADIOBUTTON,
-                       in(kPriceGroupPlace, kSoldOutTagPlace), kIdSoldOutTag, FGroupFont.get());
+                       InGroup(kPriceGroupPlace, kSoldOutTagPlace), kIdSoldOutTag, FGroupFont.get());
   Check(RadioButton1, true);
   SpinEdit1 = Child(L"EDIT", "0", ES_LEFT | ES_AUTOHSCROLL | WS_GROUP | WS_TABSTOP,
-                    in(kPriceGroupPlace, kPricePlace), kIdPrice, FUIFont.get(), WS_EX_CLIENTEDGE);
+                    InGroup(kPriceGroupPlace, kPricePlace), kIdPrice, FUIFont.get(), WS_EX_CLIENTEDGE);
   ::SendMessageW(SpinEdit1, EM_SETLIMITTEXT, kPriceMaxLength, 0);
   ::SetWindowSubclass(SpinEdit1, PriceBoxProc, 1, reinterpret_cast<DWORD_PTR>(this));
   // The up-down buttons take the right end of the box. They never move a value of their own:
@@ -266,14 +286,16 @@ void TForm1::CreateControls() {
   ::SendMessageW(UpDown1, UDM_SETBUDDY, reinterpret_cast<WPARAM>(SpinEdit1), 0);
   ::SendMessageW(UpDown1, UDM_SETRANGE32, static_cast<WPARAM>(-1), 1);
   ::SendMessageW(UpDown1, UDM_SETPOS32, 0, 0);
+}
 
-  // Colour settings.
+// Colour settings.
+void TForm1::CreateColorGroup() {
   const std::array<const char*, 3> modes = {kUsedColorsCaption, kPaletteColorsCaption,
                                             kPickedColorsCaption};
   std::array<HWND, 3> modeButtons{};
   for (std::size_t i = 0; i < modes.size(); ++i)
     modeButtons[i] = Child(L"BUTTON", modes[i], BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
-                           in(kColorGroupPlace, kColorModePlaces[i]),
+                           InGroup(kColorGroupPlace, kColorModePlaces[i]),
                            kIdUsedColors + static_cast<int>(i), FGroupFont.get());
   RadioButton3 = modeButtons[0];
   RadioButton4 = modeButtons[1];
@@ -283,25 +305,29 @@ void TForm1::CreateControls() {
   for (int i = 0; i < 6; ++i) {
     const bool picked = i >= 4;
     Swatches[static_cast<std::size_t>(i)] =
-        CreateColorPanel(FWindow, kIdSwatch2 + i, in(kColorGroupPlace, SwatchPlace(i)),
+        CreateColorPanel(FWindow, kIdSwatch2 + i, InGroup(kColorGroupPlace, SwatchPlace(i)),
                          picked ? TBevel::Raised : TBevel::Lowered);
   }
   ::SetWindowLongPtrW(Swatches[0], GWL_STYLE, ::GetWindowLongPtrW(Swatches[0], GWL_STYLE) | WS_GROUP);
+}
 
-  // The three mask paths.
+// The three mask paths.
+void TForm1::CreateFilesGroup() {
   const std::array<const char*, 3> labels = {kTagFileLabel, kFontFileLabel, kSoldOutFileLabel};
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const int row = static_cast<int>(i);
-    Child(L"STATIC", labels[i], SS_NOPREFIX, in(kFilesGroupPlace, FileLabelPlace(row)),
+    Child(L"STATIC", labels[i], SS_NOPREFIX, InGroup(kFilesGroupPlace, FileLabelPlace(row)),
           kIdLabel1 + row, FGroupFont.get());
-    PathTexts[i] = Child(L"STATIC", "", kInset | SS_PATHELLIPSIS, in(kFilesGroupPlace, FilePathPlace(row)),
+    PathTexts[i] = Child(L"STATIC", "", kInset | SS_PATHELLIPSIS, InGroup(kFilesGroupPlace, FilePathPlace(row)),
                          kIdTagPath + row, FUIFont.get(), WS_EX_STATICEDGE);
     PathButtons[i] = Child(L"BUTTON", kPathButtonCaption, BS_PUSHBUTTON | WS_TABSTOP | (i == 0 ? WS_GROUP : 0),
-                           in(kFilesGroupPlace, FileButtonPlace(row)), kIdTagButton + row,
+                           InGroup(kFilesGroupPlace, FileButtonPlace(row)), kIdTagButton + row,
                            FGroupFont.get());
   }
+}
 
-  // Tool tips: the short part of each control's hint, as the tool bar shows its commands'.
+// Tool tips: the short part of each control's hint, as the tool bar shows its commands'.
+void TForm1::CreateToolTips() {
   HWND tips = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FWindow,
                                 nullptr, FInstance, nullptr);
@@ -323,14 +349,12 @@ void TForm1::CreateControls() {
     tool.lpszText = text.data();  // the tool tip keeps a copy
     ::SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   }
-  ::SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, s(400));
+  ::SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, FScale(400));
+}
 
-  StatusBar1 = Child(STATUSCLASSNAMEW, "", CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER,
-                     s.Rect(kStatusBarPlace), kIdStatusBar, FWindowFont.get());
-  ::SendMessageW(StatusBar1, SB_SIMPLE, TRUE, 0);
-
-  // The group boxes, below everything; the frame of the picture just above them.
-  ::SetWindowPos(bevel, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+// The group boxes, below everything; the frame of the picture just above them.
+void TForm1::CreateGroupFrames() {
+  ::SetWindowPos(FBevel, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   struct TGroup {
     const char* Caption;
     TPlace Place;
@@ -345,7 +369,7 @@ void TForm1::CreateControls() {
       {kFilesGroupCaption, kFilesGroupPlace, kIdGroupBox3, FGroupFont.get()},
   };
   for (const TGroup& group : groups) {
-    HWND box = Child(L"BUTTON", group.Caption, BS_GROUPBOX, s.Rect(group.Place), group.Id, group.Font);
+    HWND box = Child(L"BUTTON", group.Caption, BS_GROUPBOX, FScale.Rect(group.Place), group.Id, group.Font);
     ::SetWindowPos(box, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (group.Id == kIdGroupBox2) GroupBox2 = box;
   }

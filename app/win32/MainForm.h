@@ -41,7 +41,16 @@ private:
   // Destroys the window and frees its menus, keys and images.
   void Release();
   void CreateMenus();
+  // The controls, group by group, in the order the window lays them out.
   void CreateControls();
+  RECT InGroup(const TPlace& Group, const TPlace& Place) const;
+  void CreateToolBar();
+  void CreateCardGroup();
+  void CreatePriceGroup();
+  void CreateColorGroup();
+  void CreateFilesGroup();
+  void CreateToolTips();
+  void CreateGroupFrames();
   HWND Child(const wchar_t* Class, const std::string& Text, DWORD Style, const RECT& Place, int Id,
              HFONT Font, DWORD ExStyle = 0);
 
@@ -118,6 +127,7 @@ private:
   std::array<HWND, 3> PathTexts{};  // StaticText2 .. StaticText4
   std::array<HWND, 3> PathButtons{};  // Button3 .. Button5
   HWND GroupBox2 = nullptr;
+  HWND FBevel = nullptr;  // the frame of the picture, kept just above the group boxes
   HWND StatusBar1 = nullptr;
 };
 
