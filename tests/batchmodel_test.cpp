@@ -12,8 +12,10 @@
 #include "platform/SystemPaths.h"
 #include "tests/BmpBuilder.h"
 #include "tests/ComposeFixtures.h"
+#include "tests/ScopedEnv.h"
 #include "window/BatchWindowModel.h"
 #include "window/ErrorText.h"
+#include "window/MainWindowModel.h"
 
 namespace korvel {
 namespace {
@@ -21,6 +23,11 @@ namespace {
 using test::TempFolder;
 
 const std::string kData = std::string(KORVEL_SOURCE_DIR) + "/data/";
+
+std::string ReadFileText(const std::string& path) {
+  const test::Bytes bytes = test::ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
 
 class RecordingBatchView : public TBatchView {
 public:
@@ -260,6 +267,44 @@ TEST_F(BatchModelTest, DroppedFolderAddsItsCardsByNameAndSelectionShowsTheStampe
   mode_ = TColorMode::Picked;  // another card's picked pair: stamped with its used pair
   model_->Select(3);
   EXPECT_EQ(view_.PreviewWidth, 74);
+}
+
+// The main window stands in for the batch window's settings: a view that shows nothing.
+class SilentMainView : public TWindowView {
+public:
+  void ShowCard(const TVxDIB&) override {}
+  void ClearCard() override {}
+  void ShowInformation(const std::string&) override {}
+  void ShowFormat(const std::string&) override {}
+  void ShowStatus(const std::string&) override {}
+  void ShowActions(const TActionStates&) override {}
+  void ShowAnyColorMode(bool) override {}
+  void ShowSwatch(int, TColor) override {}
+  void ShowMaskPath(TMaskKind, const std::string&) override {}
+  void ShowPalettePanels(const TPalettePanels&) override {}
+  std::optional<std::string> ChooseOpenFile(const std::string&, const std::string&) override { return {}; }
+  std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override { return {}; }
+  bool Confirm(const std::string&, const std::string&) override { return false; }
+  void ShowError(const std::string& Text) override { ADD_FAILURE() << Text; }
+  int ShowPaletteWindow() override { return 0; }
+};
+
+TEST(BatchSettingsTest, TheOutputFolderIsKeptInTheSettingsFileOnlyOnceChosen) {
+  TempFolder folder("batchsettings");
+  test::ScopedEnv config(test::kUserConfigVariable, folder.File("config"));
+  SilentMainView view;
+  const std::string exe = folder.File("korvel");
+  {
+    TMainWindowModel main(view, exe);
+    main.Start({0, 0});
+    main.SaveSettings({1, 2});
+    EXPECT_EQ(ReadFileText(main.IniFileName()).find("Batch"), std::string::npos);
+    main.SetBatchOutputFolder(folder.File("出力"));
+    main.SaveSettings({1, 2});
+  }
+  TMainWindowModel main(view, exe);
+  main.Start({0, 0});
+  EXPECT_EQ(main.BatchOutputFolder(), folder.File("出力"));
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ inline constexpr const char* kPriceListFilter = "価格表 (*.csv *.txt)";
 inline constexpr const char* kPriceListHeader = "カード,金額";
 inline constexpr const char* kListReadErrorText = "価格表を読み込めません。";
 inline constexpr const char* kListSaveErrorText = "価格表を保存できません。";
+// The question about outputs already there: its buttons, in order (TExistingAnswer's order).
+inline constexpr const char* kExistingButtonCaptions[] = {"上書き", "スキップ", "中止"};
 inline constexpr const char* kChooseOutputFolderTitle = "出力フォルダの選択";
 // The selected card is shown stamped, this many times its size, without smoothing.
 inline constexpr int kBatchPreviewScale = 3;

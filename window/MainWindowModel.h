@@ -119,6 +119,9 @@ public:
   const std::string& OpenDialogFileName() const { return FOpenDialogFileName; }
   const std::string& SaveDialogFileName() const { return FSaveDialogFileName; }
   TPalettePanels Panels() const { return PalettePanels(FComposer); }
+  // The batch window's output folder, kept in the settings file with the rest.
+  const std::string& BatchOutputFolder() const { return FBatchOutputFolder; }
+  void SetBatchOutputFolder(const std::string& Folder) { FBatchOutputFolder = Folder; }
 
 private:
   void LoadOriginal(const std::string& Path);
@@ -132,6 +135,7 @@ private:
   std::string FSaveDialogFileName;
   TActionStates FActions;
   bool FSettingsUnreadable = false;  // the settings file is there but could not be read
+  std::string FBatchOutputFolder;
 };
 
 }  // namespace korvel

@@ -15,6 +15,8 @@ namespace {
 constexpr const char* kWindowSection = "Window";
 constexpr const char* kTopKey = "Top";
 constexpr const char* kLeftKey = "Left";
+constexpr const char* kBatchSection = "Batch";
+constexpr const char* kOutputFolderKey = "OutputFolder";
 
 }  // namespace
 
@@ -43,6 +45,7 @@ TWindowPlace TMainWindowModel::Start(TWindowPlace Designed) {
   FComposer.SetTagImagePath(paths.TagImage);
   FComposer.SetFontImagePath(paths.FontImage);
   FComposer.SetSOImagePath(paths.SOImage);
+  FBatchOutputFolder = ini.ReadString(kBatchSection, kOutputFolderKey, "");
   FView.ShowMaskPath(TMaskKind::Tag, FComposer.TagImagePath());
   FView.ShowMaskPath(TMaskKind::Font, FComposer.FontImagePath());
   FView.ShowMaskPath(TMaskKind::SoldOut, FComposer.SOImagePath());
@@ -62,15 +65,18 @@ void TMainWindowModel::SaveSettings(TWindowPlace Place) {
   try {
     // The user's configuration folder may not be there yet; a folder beside the program is.
     MakeSettingsFolder(target);
-    ini.WriteValues(
-        {
-            {kWindowSection, kTopKey, std::to_string(Place.Top)},
-            {kWindowSection, kLeftKey, std::to_string(Place.Left)},
-            {kImageFileSection, kTagImageKey, FComposer.TagImagePath()},
-            {kImageFileSection, kFontImageKey, FComposer.FontImagePath()},
-            {kImageFileSection, kSOImageKey, FComposer.SOImagePath()},
-        },
-        FIniFileName);
+    std::vector<TIniValue> values{
+        {kWindowSection, kTopKey, std::to_string(Place.Top)},
+        {kWindowSection, kLeftKey, std::to_string(Place.Left)},
+        {kImageFileSection, kTagImageKey, FComposer.TagImagePath()},
+        {kImageFileSection, kFontImageKey, FComposer.FontImagePath()},
+        {kImageFileSection, kSOImageKey, FComposer.SOImagePath()},
+    };
+    // The batch window's folder once one was chosen: a file of a session without it stays as
+    // it was.
+    if (!FBatchOutputFolder.empty())
+      values.push_back({kBatchSection, kOutputFolderKey, FBatchOutputFolder});
+    ini.WriteValues(values, FIniFileName);
   } catch (const std::exception&) {
     // Nothing is written when anything fails, whatever the reason; the report names the file.
     throw EIniFileException(SettingsWriteErrorText(target));

@@ -24,7 +24,7 @@ inline constexpr int kWindowFontSize = 12;
 inline constexpr int kInformationFontSize = 13;
 
 // The commands of the window.
-enum class TCommand { Open, Save, Copy, Paste, Draw, Undo, Exit, ReadMe, Version };
+enum class TCommand { Open, Save, Copy, Paste, Draw, Undo, Exit, ReadMe, Version, Batch };
 
 // A command as menus and the tool bar show it. Hint is "short|long"; Shortcut is written
 // "Ctrl+O" or "F9" (empty for none); Image indexes the tool images (-1 for none).
@@ -39,7 +39,7 @@ struct TCommandText {
   bool EnabledAtStart;
 };
 
-inline constexpr std::array<TCommandText, 9> kCommands = {{
+inline constexpr std::array<TCommandText, 10> kCommands = {{
     {TCommand::Open, "Open", "開く(&O)", "開く|既存のファイルを開く", "Ctrl+O", 0, "File", true},
     {TCommand::Save, "Save", "保存(&S)", "保存|画像をファイルに保存する", "Ctrl+S", 1, "File", false},
     {TCommand::Copy, "Copy", "コピー(&C)", "コピー|画像をクリップボードにコピー", "Ctrl+C", 5,
@@ -52,6 +52,8 @@ inline constexpr std::array<TCommandText, 9> kCommands = {{
     {TCommand::Exit, "Exit", "終了(&X)", "終了|アプリケーションを終了する", "F9", 4, "File", true},
     {TCommand::ReadMe, "ReadMe", "ReadMeを表示(&D)", "", "F1", -1, "Help", true},
     {TCommand::Version, "Version", "バージョン情報(&A)", "", "", -1, "Help", true},
+    {TCommand::Batch, "Batch", "一括処理(&B)...", "一括処理|複数のカードに札を描画して保存する",
+     "Ctrl+B", -1, "Run", true},
 }};
 
 // The text of Command.
@@ -63,7 +65,7 @@ inline constexpr const char* kExit1Hint = "終了|アプリケーションを終
 inline constexpr int kExit1Image = 4;
 
 // The menu bar: File (Open, Save, a separator, the exit item), Clipboard (Copy, Paste) and Run
-// (Draw, Undo). The pop-up menu: Open, Save | Copy, Paste | Draw, Undo | Exit.
+// (Draw, Undo, a separator, Batch). The pop-up menu: Open, Save | Copy, Paste | Draw, Undo | Exit.
 inline constexpr const char* kFileMenuCaption = "ファイル(&F)";
 inline constexpr const char* kClipboardMenuCaption = "クリップボード(&C)";
 inline constexpr const char* kRunMenuCaption = "実行(&R)";

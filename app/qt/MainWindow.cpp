@@ -130,6 +130,7 @@ void TForm1::CreateActions() {
       {&Exit, run(&TForm1::ExitExecute)},
       {&ReadMe, [this] { ShowReadMe(); }},
       {&Version, [this] { ShowVersion(); }},
+      {&Batch, run(&TForm1::BatchExecute)},
   };
   static_assert(std::size(actions) == kCommands.size());
   for (const TCommandText& command : kCommands) {
@@ -170,6 +171,8 @@ void TForm1::CreateMenus() {
   run->setObjectName(QStringLiteral("Run1"));
   run->addAction(Draw);
   run->addAction(Undo);
+  run->addSeparator();
+  run->addAction(Batch);
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

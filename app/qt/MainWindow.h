@@ -33,6 +33,7 @@ class HintTracker;
 class PictureBox;
 class PriceSpinEdit;
 class StaticText;
+class TBatchForm;
 class TForm2;
 
 class TForm1 : public QMainWindow, private TWindowView {
@@ -75,6 +76,10 @@ public:
   void Panel6Click();
   void Panel7Click();
   void PriceClear();
+  // Opens the batch window (made the first time), in MainWindowBatch.cpp.
+  void BatchExecute();
+  // The batch window, or nullptr before it was first opened.
+  TBatchForm* BatchForm() const { return FBatchForm; }
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -134,6 +139,7 @@ private:
   TForm2* FForm2 = nullptr;
   HintTracker* FHints = nullptr;
   TMainWindowModel FModel;
+  TBatchForm* FBatchForm = nullptr;
   bool FDestroyed = false;
 
   // The controls, named as in the layout; each one's objectName is the same name.
@@ -170,6 +176,7 @@ private:
   QAction* Exit = nullptr;
   QAction* ReadMe = nullptr;
   QAction* Version = nullptr;
+  QAction* Batch = nullptr;
   QAction* Exit1 = nullptr;
   std::array<QIcon, 7> ImageList1;
 };
