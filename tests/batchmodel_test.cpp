@@ -210,6 +210,27 @@ TEST_F(BatchModelTest, ExistingOutputsAreAskedAboutOnce) {
   EXPECT_NE(ReadText(folder_.File("out/card8-0.bmp")), "old");
 }
 
+TEST_F(BatchModelTest, AMissingOutputFolderIsMadeAndTagsStayPutWhileRunning) {
+  outputFolder_ = folder_.File("gone/again");
+  model_->AddFiles({folder_.File("card4.bmp"), folder_.File("card8.bmp")});
+  ASSERT_TRUE(model_->StartRun());
+  // The run named its outputs by the tags as they were.
+  model_->SetPriceText(1, "700");
+  model_->SetKind(1, TTagKind::SoldOut);
+  EXPECT_EQ(model_->Rows()[1].Tag.Price, 0);
+  EXPECT_EQ(model_->Rows()[1].Tag.Kind, TTagKind::Price);
+  while (model_->RunNext()) {
+  }
+  EXPECT_EQ(view_.States, std::vector<std::string>(2, kBatchDoneText));
+  EXPECT_TRUE(std::filesystem::exists(folder_.Path() / "gone" / "again" / "card8-0.bmp"));
+
+  WriteText("file", "x");
+  outputFolder_ = folder_.File("file/sub");
+  EXPECT_FALSE(model_->Run([&] { model_->StartRun(); }));
+  EXPECT_EQ(view_.Errors.back().substr(0, std::string(kOutputFolderErrorText).size()),
+            kOutputFolderErrorText);
+}
+
 TEST_F(BatchModelTest, ALaterRowWritingTheSameFileIsRefused) {
   outputFolder_ = out_;
   model_->AddFiles({folder_.File("card4.bmp"), folder_.File("card8.bmp"), folder_.File("card4.bmp")});

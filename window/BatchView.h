@@ -35,6 +35,7 @@ inline constexpr const char* kListReadErrorText = "価格表を読み込めま�
 inline constexpr const char* kListSaveErrorText = "価格表を保存できません。";
 // The question about outputs already there: its buttons, in order (TExistingAnswer's order).
 inline constexpr const char* kExistingButtonCaptions[] = {"上書き", "スキップ", "中止"};
+inline constexpr const char* kOutputFolderErrorText = "出力フォルダを作成できません。";
 inline constexpr const char* kChooseOutputFolderTitle = "出力フォルダの選択";
 // The selected card is shown stamped, this many times its size, without smoothing.
 inline constexpr int kBatchPreviewScale = 3;

@@ -248,6 +248,8 @@ void TBatchWindowModel::RemoveRows(std::vector<int> Indices) {
 
 void TBatchWindowModel::SetPriceText(int Row, const std::string& Text) {
   TBatchRow& row = FRows.at(static_cast<std::size_t>(Row));
+  // A run has named its outputs by the tags as they were: no tag changes under it.
+  if (FRunning) return ShowRow(Row);
   const std::optional<TStampedTag> tag = ReadTagText(Text);
   if (!tag) {
     ShowRow(Row);
@@ -260,6 +262,7 @@ void TBatchWindowModel::SetPriceText(int Row, const std::string& Text) {
 
 void TBatchWindowModel::SetKind(int Row, TTagKind Kind) {
   TBatchRow& row = FRows.at(static_cast<std::size_t>(Row));
+  if (FRunning) return ShowRow(Row);
   row.Tag.Kind = Kind;
   if (row.State != TBatchState::Failed) row.State = TBatchState::Pending;
   ShowRow(Row);
@@ -312,6 +315,12 @@ bool TBatchWindowModel::StartRun() {
     FSource.SetOutputFolder(folder);
     FView.ShowOutputFolder(folder);
   }
+  // A folder kept from an earlier session may have gone: made again, as korvel-cli makes its
+  // --out-dir, so that the rows do not all fail for the want of it.
+  // Made with the ordinary rights (the umask's), like any folder of pictures.
+  if (std::error_code error; !IsFolder(folder) &&
+                             (std::filesystem::create_directories(PathFromUtf8(folder), error), error))
+    throw EWindowError(WindowErrorText(kOutputFolderErrorText, folder, error.message()));
   // The outputs first: nothing is stamped before the user has answered.
   std::vector<TRunItem> run;
   std::vector<std::string> duplicates(FRows.size());
