@@ -132,6 +132,10 @@ TEST_F(BatchModelTest, ListRowsStampEveryCardAsTheWindowDoes) {
   EXPECT_NE(model_->Rows()[3].State, TBatchState::Pending);  // the card cannot be read
   ASSERT_TRUE(model_->Rows()[0].Thumbnail);
 
+  // Saved back, the unreadable line stays an error rather than becoming a price of 0.
+  model_->SaveList(folder_.File("again.csv"));
+  EXPECT_NE(ReadText(folder_.File("again.csv")).find("\r\ncard24.bmp,\r\n"), std::string::npos);
+
   view_.Answers = {out_};  // no folder kept yet: asked once, then kept
   model_->RunAll();
   EXPECT_EQ(outputFolder_, out_);
@@ -142,6 +146,11 @@ TEST_F(BatchModelTest, ListRowsStampEveryCardAsTheWindowDoes) {
   EXPECT_EQ(view_.States[1], kBatchDoneText);
   EXPECT_EQ(model_->Rows()[3].State, TBatchState::Failed);
   EXPECT_NE(view_.States[3].find("missing.bmp"), std::string::npos) << view_.States[3];
+
+  // A price typed for the unreadable line makes it a row of its card.
+  model_->SetPriceText(2, "90");
+  EXPECT_EQ(view_.States[2], kBatchPendingText);
+  EXPECT_TRUE(model_->Rows()[2].Thumbnail);
 
   // Each output is what the main window's Draw and Save write for that card.
   const struct {

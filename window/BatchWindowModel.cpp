@@ -106,10 +106,12 @@ std::string BatchListText(const std::vector<TBatchRow>& Rows, const std::string&
     std::string card = row.Card;
     if (!folder.empty() && card.size() > folder.size() && card.compare(0, folder.size(), folder) == 0)
       card.erase(0, folder.size());
-    text += CsvField(card) + ',' +
-            (row.Tag.Kind == TTagKind::SoldOut ? std::string(kSoldOutTagName)
-                                               : std::to_string(row.Tag.Price)) +
-            "\r\n";
+    // A line that could not be read keeps no price: read back, it is an error again rather than
+    // a price nobody gave.
+    const std::string price = !row.ListError.empty()               ? std::string()
+                              : row.Tag.Kind == TTagKind::SoldOut ? std::string(kSoldOutTagName)
+                                                                  : std::to_string(row.Tag.Price);
+    text += CsvField(card) + ',' + price + "\r\n";
   }
   return text;
 }
@@ -254,6 +256,12 @@ void TBatchWindowModel::SetPriceText(int Row, const std::string& Text) {
   if (!tag) {
     ShowRow(Row);
     throw EWindowError(ErrorDisplayText(kNotAPriceText));
+  }
+  if (!row.ListError.empty()) {
+    // A list line with a card and a price it could not read is mended by a price typed here.
+    if (row.Card.empty()) return ShowRow(Row);
+    row = LoadedRow(row.Card, *tag);
+    return ShowRow(Row);
   }
   row.Tag = *tag;
   if (row.State != TBatchState::Failed) row.State = TBatchState::Pending;

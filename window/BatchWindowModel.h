@@ -39,7 +39,8 @@ std::string BatchPriceText(const TBatchRow& Row);
 // The list as 価格表を保存 writes it: UTF-8 with a byte-order mark, a header line and one line
 // CARD,PRICE per row (a sold-out row gets 完売), lines ending in CR LF, so that a spreadsheet
 // opens it cleanly and ReadPriceList reads it back. A card in ListFolder or below it is written
-// relative to it. Rows with no card are left out.
+// relative to it. Rows with no card are left out; a list line that could not be read is written
+// with an empty price, so that it is an error again when read back.
 std::string BatchListText(const std::vector<TBatchRow>& Rows, const std::string& ListFolder);
 
 class TBatchWindowModel {
@@ -75,7 +76,8 @@ public:
   void RemoveRows(std::vector<int> Indices);
 
   // The price column edited: a price (ReadTagText; 完売 makes it a sold-out row). Anything else
-  // raises EWindowError with kNotAPriceText and the row shows what it held.
+  // raises EWindowError with kNotAPriceText and the row shows what it held. A price given to a
+  // list line that could not be read makes it an ordinary row of its card.
   void SetPriceText(int Row, const std::string& Text);
   void SetKind(int Row, TTagKind Kind);
 
