@@ -173,7 +173,10 @@ TEST_F(BatchModelTest, ListRowsStampEveryCardAsTheWindowDoes) {
 }
 
 TEST_F(BatchModelTest, SavedListReadsBackAsItWasWithBomAndRelativeCards) {
-  model_->AddFiles({folder_.File("card4.bmp"), folder_.File("card8.bmp"), "/elsewhere/a,b.png"});
+  // A card elsewhere keeps its whole name, quoted for its comma.
+  const TempFolder elsewhere("batchelsewhere");
+  const std::string other = elsewhere.File("a,b.png");
+  model_->AddFiles({folder_.File("card4.bmp"), folder_.File("card8.bmp"), other});
   model_->SetPriceText(0, "¥1,280");
   model_->SetPriceText(1, "完売");
   EXPECT_FALSE(model_->Run([&] { model_->SetPriceText(2, "-5"); }));
@@ -184,7 +187,7 @@ TEST_F(BatchModelTest, SavedListReadsBackAsItWasWithBomAndRelativeCards) {
   const std::string text = ReadText(folder_.File("saved.csv"));
   EXPECT_EQ(text,
             "\xEF\xBB\xBF"
-            "カード,金額\r\ncard4.bmp,1280\r\ncard8.bmp,完売\r\n\"/elsewhere/a,b.png\",0\r\n");
+            "カード,金額\r\ncard4.bmp,1280\r\ncard8.bmp,完売\r\n\"" + other + "\",0\r\n");
   const std::vector<TPriceListEntry> read = ReadPriceList(text, Utf8FromPath(folder_.Path()));
   ASSERT_EQ(read.size(), 3u);
   for (std::size_t i = 0; i < read.size(); ++i) {
@@ -235,7 +238,8 @@ TEST_F(BatchModelTest, AMissingOutputFolderIsMadeAndTagsStayPutWhileRunning) {
 
   WriteText("file", "x");
   outputFolder_ = folder_.File("file/sub");
-  EXPECT_FALSE(model_->Run([&] { model_->StartRun(); }));
+  ASSERT_FALSE(model_->Run([&] { model_->StartRun(); }));
+  ASSERT_FALSE(view_.Errors.empty());
   EXPECT_EQ(view_.Errors.back().substr(0, std::string(kOutputFolderErrorText).size()),
             kOutputFolderErrorText);
 }

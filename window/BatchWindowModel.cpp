@@ -1,6 +1,7 @@
 #include "window/BatchWindowModel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -100,12 +101,16 @@ std::string BatchListText(const std::vector<TBatchRow>& Rows, const std::string&
   std::string text = "\xEF\xBB\xBF";
   text += kPriceListHeader;
   text += "\r\n";
-  const std::string folder = WithSeparator(ListFolder);
+  // The folder without its last separator: a card below it has a separator right after it, of
+  // either kind on Windows.
+  std::string folder = ListFolder;
+  while (!folder.empty() && IsPathSeparator(folder.back())) folder.pop_back();
   for (const TBatchRow& row : Rows) {
     if (row.Card.empty()) continue;
     std::string card = row.Card;
-    if (!folder.empty() && card.size() > folder.size() && card.compare(0, folder.size(), folder) == 0)
-      card.erase(0, folder.size());
+    if (!folder.empty() && card.size() > folder.size() + 1 &&
+        card.compare(0, folder.size(), folder) == 0 && IsPathSeparator(card[folder.size()]))
+      card.erase(0, folder.size() + 1);
     // A line that could not be read keeps no price: read back, it is an error again rather than
     // a price nobody gave.
     const std::string price = !row.ListError.empty()               ? std::string()
@@ -326,9 +331,16 @@ bool TBatchWindowModel::StartRun() {
   // A folder kept from an earlier session may have gone: made again, as korvel-cli makes its
   // --out-dir, so that the rows do not all fail for the want of it.
   // Made with the ordinary rights (the umask's), like any folder of pictures.
-  if (std::error_code error; !IsFolder(folder) &&
-                             (std::filesystem::create_directories(PathFromUtf8(folder), error), error))
-    throw EWindowError(WindowErrorText(kOutputFolderErrorText, folder, error.message()));
+  if (!IsFolder(folder)) {
+    std::filesystem::path path = PathFromUtf8(folder);
+    path.make_preferred();
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    // Asked again: the system's answer is what counts, whatever the call said.
+    if (error || !IsFolder(folder))
+      throw EWindowError(WindowErrorText(kOutputFolderErrorText, folder,
+                                         error ? error.message() : std::strerror(ENOTDIR)));
+  }
   // The outputs first: nothing is stamped before the user has answered.
   std::vector<TRunItem> run;
   std::vector<std::string> duplicates(FRows.size());
