@@ -131,6 +131,9 @@ public:
   // an earlier one; Open starts there when there is no card and no file chosen yet.
   const std::string& LastCardFolder() const { return FLastCardFolder; }
   TPalettePanels Panels() const { return PalettePanels(FComposer); }
+  // The batch window's output folder, kept in the settings file with the rest.
+  const std::string& BatchOutputFolder() const { return FBatchOutputFolder; }
+  void SetBatchOutputFolder(const std::string& Folder) { FBatchOutputFolder = Folder; }
 
 private:
   void LoadOriginal(const std::string& Path);
@@ -146,6 +149,7 @@ private:
   std::string FLastCardFolder;  // ends with a separator
   TActionStates FActions;
   bool FSettingsUnreadable = false;  // the settings file is there but could not be read
+  std::string FBatchOutputFolder;
 };
 
 }  // namespace korvel

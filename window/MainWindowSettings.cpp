@@ -16,6 +16,8 @@ constexpr const char* kWindowSection = "Window";
 constexpr const char* kTopKey = "Top";
 constexpr const char* kLeftKey = "Left";
 constexpr const char* kLastCardFolderKey = "LastCardFolder";
+constexpr const char* kBatchSection = "Batch";
+constexpr const char* kOutputFolderKey = "OutputFolder";
 
 }  // namespace
 
@@ -45,6 +47,7 @@ TWindowPlace TMainWindowModel::Start(TWindowPlace Designed) {
   FComposer.SetTagImagePath(paths.TagImage);
   FComposer.SetFontImagePath(paths.FontImage);
   FComposer.SetSOImagePath(paths.SOImage);
+  FBatchOutputFolder = ini.ReadString(kBatchSection, kOutputFolderKey, "");
   FView.ShowMaskPath(TMaskKind::Tag, FComposer.TagImagePath());
   FView.ShowMaskPath(TMaskKind::Font, FComposer.FontImagePath());
   FView.ShowMaskPath(TMaskKind::SoldOut, FComposer.SOImagePath());
@@ -74,6 +77,10 @@ void TMainWindowModel::SaveSettings(TWindowPlace Place) {
     // Written once there is one to keep.
     if (!FLastCardFolder.empty())
       values.push_back({kWindowSection, kLastCardFolderKey, FLastCardFolder});
+    // The batch window's folder once one was chosen: a file of a session without it stays as
+    // it was.
+    if (!FBatchOutputFolder.empty())
+      values.push_back({kBatchSection, kOutputFolderKey, FBatchOutputFolder});
     ini.WriteValues(values, FIniFileName);
   } catch (const std::exception&) {
     // Nothing is written when anything fails, whatever the reason; the report names the file.

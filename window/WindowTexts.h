@@ -24,7 +24,7 @@ inline constexpr int kWindowFontSize = 12;
 inline constexpr int kInformationFontSize = 13;
 
 // The commands of the window.
-enum class TCommand { Open, Save, Copy, Paste, Draw, Undo, Exit, ReadMe, Version, NextCard };
+enum class TCommand { Open, Save, Copy, Paste, Draw, Undo, Exit, ReadMe, Version, NextCard, Batch };
 
 // A command as menus and the tool bar show it. Hint is "short|long"; Shortcut is written
 // "Ctrl+O" or "F9" (empty for none); Image indexes the tool images (-1 for none).
@@ -54,6 +54,8 @@ inline constexpr std::array<TCommandText, 10> kCommands = {{
     {TCommand::Version, "Version", "バージョン情報(&A)", "", "", -1, "Help", true},
     {TCommand::NextCard, "NextCard", "次のカード(&N)", "次のカード|同じフォルダの次のカード画像を開く",
      "Ctrl+N", 7, "File", false},
+    {TCommand::Batch, "Batch", "一括処理(&B)...", "一括処理|複数のカードに札を描画して保存する",
+     "Ctrl+B", -1, "Run", true},
 }};
 
 // The text of Command.
@@ -65,8 +67,8 @@ inline constexpr const char* kExit1Hint = "終了|アプリケーションを終
 inline constexpr int kExit1Image = 4;
 
 // The menu bar: File (Open, NextCard, Save, a separator, the exit item), Clipboard (Copy, Paste)
-// and Run (Draw, Undo). The pop-up menu: Open, NextCard, Save | Copy, Paste | Draw, Undo | Exit.
-// The tool bar: Open, NextCard, Save | Copy, Paste | Draw, Undo.
+// and Run (Draw, Undo, a separator, Batch). The pop-up menu: Open, NextCard, Save | Copy, Paste |
+// Draw, Undo | Exit. The tool bar: Open, NextCard, Save | Copy, Paste | Draw, Undo.
 inline constexpr const char* kFileMenuCaption = "ファイル(&F)";
 inline constexpr const char* kClipboardMenuCaption = "クリップボード(&C)";
 inline constexpr const char* kRunMenuCaption = "実行(&R)";
@@ -162,6 +164,10 @@ inline constexpr const char* kReadMeText =
     "「コピー」(Ctrl+C)でクリップボードに送ります。\n"
     "値札・フォント・完売札の画像は「画像ファイルの指定」の「...」ボタンで"
     "変更できます。";
+// What a view without the batch window says instead (captioned kBatchWindowCaption).
+inline constexpr const char* kBatchNotHereText =
+    "このウィンドウには一括処理がまだありません。価格表からまとめて描画するには "
+    "korvel-cli stamp --prices 価格表.csv --out-dir 出力フォルダ を使ってください。";
 inline constexpr const char* kVersionTitle = "バージョン情報";
 inline constexpr const char* kVersionText = "Korvel バージョン 1.0（03/08/31版）";
 

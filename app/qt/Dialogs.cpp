@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <vector>
 
 namespace korvel::app {
 
@@ -46,6 +48,36 @@ std::optional<QString> QtDialogs::SaveFileName(QWidget* parent, const QString& f
   dialog.setSizeGripEnabled(true);
   PrepareFileDialog(dialog, filter, initial);
   return RunFileDialog(dialog);
+}
+
+QStringList QtDialogs::OpenFileNames(QWidget* parent, const QString& filter) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setNameFilter(filter);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
+}
+
+std::optional<QString> QtDialogs::FolderName(QWidget* parent, const QString& title,
+                                             const QString& initial) {
+  QFileDialog dialog(parent, title, initial);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  return RunFileDialog(dialog);
+}
+
+int QtDialogs::Choose(QWidget* parent, const QString& title, const QString& text,
+                      const QStringList& buttons) {
+  QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+  std::vector<QAbstractButton*> added;
+  for (const QString& caption : buttons) added.push_back(box.addButton(caption, QMessageBox::ActionRole));
+  // Escape and the close button act as the last button, the one that cancels.
+  if (!added.empty()) box.setEscapeButton(added.back());
+  box.exec();
+  for (std::size_t i = 0; i < added.size(); ++i)
+    if (box.clickedButton() == added[i]) return static_cast<int>(i);
+  return -1;
 }
 
 std::unique_ptr<QMessageBox> MakeQuestionBox(QWidget* parent, const QString& title,

@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,15 @@ public:
                                               const QString& initial) = 0;
   virtual std::optional<QString> SaveFileName(QWidget* parent, const QString& filter,
                                               const QString& initial) = 0;
+  // The files the user chose in an open dialog that takes many; empty when cancelled.
+  virtual QStringList OpenFileNames(QWidget* parent, const QString& filter) = 0;
+  // A folder chosen in a folder dialog that starts at initial, or nothing when cancelled.
+  virtual std::optional<QString> FolderName(QWidget* parent, const QString& title,
+                                            const QString& initial) = 0;
+  // A question answered by one of buttons (their texts, in order): the index of the button
+  // clicked, or -1 when the box was closed without one.
+  virtual int Choose(QWidget* parent, const QString& title, const QString& text,
+                     const QStringList& buttons) = 0;
   // A yes/no question; true for yes.
   virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
   // A message box with the error icon.
@@ -48,6 +58,11 @@ public:
                                       const QString& initial) override;
   std::optional<QString> SaveFileName(QWidget* parent, const QString& filter,
                                       const QString& initial) override;
+  QStringList OpenFileNames(QWidget* parent, const QString& filter) override;
+  std::optional<QString> FolderName(QWidget* parent, const QString& title,
+                                    const QString& initial) override;
+  int Choose(QWidget* parent, const QString& title, const QString& text,
+             const QStringList& buttons) override;
   bool Confirm(QWidget* parent, const QString& title, const QString& text) override;
   void ShowError(QWidget* parent, const QString& title, const QString& text) override;
   void ShowText(QWidget* parent, const QString& title, const QString& text) override;

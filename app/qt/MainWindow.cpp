@@ -131,6 +131,7 @@ void TForm1::CreateActions() {
       {&ReadMe, [this] { ShowReadMe(); }},
       {&Version, [this] { ShowVersion(); }},
       {&NextCard, run(&TForm1::NextCardExecute)},
+      {&Batch, run(&TForm1::BatchExecute)},
   };
   static_assert(std::size(actions) == kCommands.size());
   for (const TCommandText& command : kCommands) {
@@ -172,6 +173,8 @@ void TForm1::CreateMenus() {
   run->setObjectName(QStringLiteral("Run1"));
   run->addAction(Draw);
   run->addAction(Undo);
+  run->addSeparator();
+  run->addAction(Batch);
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

@@ -33,6 +33,7 @@ class HintTracker;
 class PictureBox;
 class PriceSpinEdit;
 class StaticText;
+class TBatchForm;
 class TForm2;
 
 class TForm1 : public QMainWindow, private TWindowView {
@@ -76,6 +77,10 @@ public:
   void Panel6Click();
   void Panel7Click();
   void PriceClear();
+  // Opens the batch window (made the first time), in MainWindowBatch.cpp.
+  void BatchExecute();
+  // The batch window, or nullptr before it was first opened.
+  TBatchForm* BatchForm() const { return FBatchForm; }
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -142,6 +147,7 @@ private:
   TForm2* FForm2 = nullptr;
   HintTracker* FHints = nullptr;
   TMainWindowModel FModel;
+  TBatchForm* FBatchForm = nullptr;
   bool FDestroyed = false;
 
   // The controls, named as in the layout; each one's objectName is the same name.
@@ -179,6 +185,7 @@ private:
   QAction* ReadMe = nullptr;
   QAction* Version = nullptr;
   QAction* NextCard = nullptr;
+  QAction* Batch = nullptr;
   QAction* Exit1 = nullptr;
   std::array<QIcon, 8> ImageList1;
 };

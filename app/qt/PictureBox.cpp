@@ -28,8 +28,8 @@ void PictureBox::paintEvent(QPaintEvent*) {
   if (!FPicture || FPicture->GetEmpty()) return;
   QPainter painter(this);
   QtCanvas canvas(painter);
-  // At its own size from the top-left corner; the box clips what does not fit.
-  const TRect rect{0, 0, FPicture->GetWidth(), FPicture->GetHeight()};
+  // At its own size (times the scale) from the top-left corner; the box clips what does not fit.
+  const TRect rect{0, 0, FPicture->GetWidth() * FScale, FPicture->GetHeight() * FScale};
   try {
     FPicture->Draw(canvas, rect);
   } catch (const std::exception&) {

@@ -20,6 +20,11 @@ public:
 
   void Show(const korvel::TVxDIB& Picture);
   void Clear();
+  // Each pixel of the picture as Scale x Scale pixels of the box, not smoothed (1 at first).
+  void SetScale(int Scale) {
+    FScale = Scale;
+    update();
+  }
   // The picture shown, or nullptr when the box is empty.
   const korvel::TVxDIB* Picture() const { return FPicture.get(); }
 
@@ -28,6 +33,7 @@ protected:
 
 private:
   std::unique_ptr<korvel::TVxDIB> FPicture;
+  int FScale = 1;
 };
 
 }  // namespace korvel::app

@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/SystemPaths.h"
 #include "window/ErrorText.h"
+#include "window/BatchView.h"
 #include "window/PriceBox.h"
 // After the library's headers (see NativeControls.h).
 #include "app/win32/MainForm.h"
@@ -199,6 +200,8 @@ void TForm1::Command(int Id) {
     case kCmdExit1: Close(); break;
     case kCmdReadMe: ShowText(kReadMeTitle, kReadMeText); break;
     case kCmdVersion: ShowText(kVersionTitle, kVersionText); break;
+    // The batch window exists in the Qt view only so far; the key says where to turn meanwhile.
+    case kCmdBatch: ShowText(kBatchWindowCaption, kBatchNotHereText); break;
   }
 }
 

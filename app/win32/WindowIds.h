@@ -12,7 +12,7 @@ inline constexpr const wchar_t* kMainWindowClass = L"KorvelMainWindow";
 inline constexpr const wchar_t* kPaletteWindowClass = L"KorvelPaletteWindow";
 
 // Commands: kCommandBase + the position of the command in kCommands (Open, Save, Copy, Paste,
-// Draw, Undo, Exit, ReadMe, Version, NextCard), then the File menu's own exit item.
+// Draw, Undo, Exit, ReadMe, Version, NextCard, Batch), then the File menu's own exit item.
 enum : int {
   kCommandBase = 100,
   kCmdOpen = kCommandBase,
@@ -25,13 +25,14 @@ enum : int {
   kCmdReadMe,
   kCmdVersion,
   kCmdNextCard,
+  kCmdBatch,
   kCmdExit1,
 };
+// The exit item follows the commands: a command added to kCommands needs its identifier above.
+static_assert(kCmdExit1 == kCommandBase + static_cast<int>(kCommands.size()));
 
 // The identifier of Command, and the command of an identifier: nothing for the exit item and any
 // other identifier.
-// Every command of the table has its identifier below the exit item's.
-static_assert(kCmdExit1 == kCommandBase + static_cast<int>(kCommands.size()));
 inline int CommandId(TCommand Command) { return kCommandBase + static_cast<int>(Command); }
 inline const TCommandText* CommandOf(int Id) {
   const int index = Id - kCommandBase;

@@ -1,7 +1,10 @@
-// korvel-screenshot DATA_DIR CARD PRICE OUT.png
-// Starts the window as the program does (masks from DATA_DIR, settings in a temporary folder),
+// korvel-screenshot DATA_DIR CARD PRICE OUT.png [BATCH_OUT.png [DESK]]
+// Starts the window as the program does (masks from DATA_DIR copied into DESK/Korvel, or into a
+// temporary folder, with the settings),
 // opens CARD, draws PRICE, saves a picture of the window to OUT.png, and prints how long the
-// start took: making the application, making the window, and until it was first painted.
+// start took: making the application, making the window, and until it was first painted. With
+// BATCH_OUT.png it then opens the batch window, lists the sample cards of DATA_DIR with prices,
+// shows the first one stamped, and saves a picture of that window too.
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -9,7 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -17,6 +22,7 @@
 
 #include "VxDIB/VxLibrary.h"
 #include "window/ErrorText.h"
+#include "app/qt/BatchWindow.h"
 #include "app/qt/PriceSpinEdit.h"
 #include "app/qt/SystemClipboard.h"
 #include "app/qt/MainWindow.h"
@@ -43,6 +49,41 @@ private:
 
 double Ms(qint64 ns) { return double(ns) / 1e6; }
 
+QPixmap Grab(QWidget& window) {
+  QPixmap shot = window.screen()->grabWindow(window.winId());
+  return shot.isNull() ? window.grab() : shot;
+}
+
+// The batch window with the sample cards listed, the first one selected: 1 when it cannot be
+// saved or an error was shown.
+int BatchScreenshot(korvel::app::TForm1& form1, korvel::app::test::ScriptedDialogs& dialogs,
+                    const QString& data, const QString& out) {
+  form1.findChild<QAction*>(QStringLiteral("Batch"))->trigger();
+  korvel::app::TBatchForm* batch = form1.BatchForm();
+  QStringList cards;
+  for (const char* name : {"card4.bmp", "card8.bmp", "card24.bmp"})
+    cards << data + QStringLiteral("/samples/") + QLatin1String(name);
+  batch->DropFiles(cards);
+  const char* prices[] = {"1280", "完売", "500"};
+  auto* table = batch->findChild<QTableWidget*>(QStringLiteral("CardTable"));
+  for (int row = 0; row < 3; ++row) table->item(row, 2)->setText(QString::fromUtf8(prices[row]));
+  // Run into a folder of its own, so the states show what a run leaves.
+  QTemporaryDir outputs;
+  dialogs.FolderAnswers << outputs.path();
+  batch->findChild<QPushButton*>(QStringLiteral("RunButton"))->click();
+  while (batch->Model().Running()) QCoreApplication::processEvents();
+  table->setCurrentCell(0, 1);
+  batch->activateWindow();
+  if (!QTest::qWaitForWindowExposed(batch)) std::fprintf(stderr, "batch window never shown\n");
+  QTest::qWait(200);
+  for (const auto& e : dialogs.Errors) std::fprintf(stderr, "error: %s\n", qPrintable(e.Text));
+  if (!Grab(*batch).save(out)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
+    return 1;
+  }
+  return dialogs.Errors.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -50,8 +91,8 @@ int main(int argc, char* argv[]) {
   clock.start();
   QApplication application(argc, argv);
   const qint64 appMade = clock.nsecsElapsed();
-  if (argc != 5 && argc != 6) {
-    std::fprintf(stderr, "usage: korvel-screenshot DATA_DIR CARD PRICE OUT.png [DESK]\n");
+  if (argc < 5 || argc > 7) {
+    std::fprintf(stderr, "usage: korvel-screenshot DATA_DIR CARD PRICE OUT.png [BATCH_OUT.png [DESK]]\n");
     return 2;
   }
   const QString data = QString::fromLocal8Bit(argv[1]);
@@ -64,7 +105,7 @@ int main(int argc, char* argv[]) {
   // The program and its masks in a folder of their own, and the card in a folder of cards: in
   // DESK (a home folder, so the picture looks like a user's own desk) or else in a temporary one.
   QTemporaryDir temporary;
-  const QDir desk(argc == 6 ? QString::fromLocal8Bit(argv[5]) : temporary.path());
+  const QDir desk(argc == 7 ? QString::fromLocal8Bit(argv[6]) : temporary.path());
   desk.mkpath(QStringLiteral("Korvel"));
   desk.mkpath(QStringLiteral("カード"));
   const QDir folder(desk.filePath(QStringLiteral("Korvel")));
@@ -108,6 +149,7 @@ int main(int argc, char* argv[]) {
       status = 1;
     }
     status = status || !dialogs.Errors.empty();
+    if (argc >= 6) status = BatchScreenshot(form1, dialogs, data, QString::fromLocal8Bit(argv[5])) || status;
     form1.SetPaletteWindow(nullptr);
   }
   korvel::SetClipboard(nullptr);

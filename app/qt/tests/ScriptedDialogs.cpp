@@ -44,6 +44,32 @@ std::optional<QString> ScriptedDialogs::SaveFileName(QWidget*, const QString& fi
   return answer;
 }
 
+QStringList ScriptedDialogs::OpenFileNames(QWidget*, const QString& filter) {
+  Filters << filter;
+  if (auto answer = Next(OpenManyAnswers)) return *answer;
+  Unexpected << QStringLiteral("open dialog for many files");
+  return {};
+}
+
+std::optional<QString> ScriptedDialogs::FolderName(QWidget*, const QString&, const QString& initial) {
+  OpenInitials << initial;
+  if (FolderAnswers.isEmpty()) {
+    Unexpected << QStringLiteral("folder dialog");
+    return std::nullopt;
+  }
+  const QString answer = FolderAnswers.takeFirst();
+  if (answer.isNull()) return std::nullopt;
+  return answer;
+}
+
+int ScriptedDialogs::Choose(QWidget*, const QString& title, const QString& text,
+                            const QStringList& buttons) {
+  Choices.push_back({title, text, buttons});
+  if (auto answer = Next(ChooseAnswers)) return *answer;
+  Unexpected << QStringLiteral("question: ") + text;
+  return -1;
+}
+
 bool ScriptedDialogs::Confirm(QWidget* parent, const QString& title, const QString& text) {
   // The box the program would show, made but not run, for the texts of its buttons.
   const auto box = MakeQuestionBox(parent, title, text);

@@ -28,6 +28,11 @@ public:
                                       const QString& initial) override;
   std::optional<QString> SaveFileName(QWidget* parent, const QString& filter,
                                       const QString& initial) override;
+  QStringList OpenFileNames(QWidget* parent, const QString& filter) override;
+  std::optional<QString> FolderName(QWidget* parent, const QString& title,
+                                    const QString& initial) override;
+  int Choose(QWidget* parent, const QString& title, const QString& text,
+             const QStringList& buttons) override;
   bool Confirm(QWidget* parent, const QString& title, const QString& text) override;
   void ShowError(QWidget* parent, const QString& title, const QString& text) override;
   void ShowText(QWidget* parent, const QString& title, const QString& text) override;
@@ -38,6 +43,9 @@ public:
   QStringList OpenAnswers;
   QStringList SaveAnswers;
   std::deque<bool> ConfirmAnswers;
+  std::deque<QStringList> OpenManyAnswers;  // an empty list is a cancelled dialog
+  QStringList FolderAnswers;
+  std::deque<int> ChooseAnswers;  // the index of the button clicked, -1 for closed
   // Acts on the shown dialog (for example clicks one of its controls) and returns the result
   // code; the dialog is shown, not run in a modal loop, while this runs.
   std::deque<std::function<int(QDialog&)>> ModalAnswers;
@@ -48,6 +56,7 @@ public:
   QStringList SaveInitials;
   QStringList Filters;
   std::vector<ShownMessage> Confirms;
+  std::vector<ShownMessage> Choices;
   std::vector<ShownMessage> Errors;
   std::vector<ShownMessage> Texts;
   std::vector<QPoint> ModalPositions;  // where each modal dialog stood when it was shown

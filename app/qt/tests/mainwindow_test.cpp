@@ -186,7 +186,7 @@ void MainWindowTest::menusListTheirItems() {
   QCOMPARE(titles, (QStringList{"ファイル(&F)", "クリップボード(&C)", "実行(&R)"}));
   QCOMPARE(names(bar->actions()[0]->menu()->actions()), (QStringList{"Open", "NextCard", "Save", "-", "Exit1"}));
   QCOMPARE(names(bar->actions()[1]->menu()->actions()), (QStringList{"Copy", "Paste"}));
-  QCOMPARE(names(bar->actions()[2]->menu()->actions()), (QStringList{"Draw", "Undo"}));
+  QCOMPARE(names(bar->actions()[2]->menu()->actions()), (QStringList{"Draw", "Undo", "-", "Batch"}));
   QCOMPARE(names(w.Find<QMenu>(QStringLiteral("PopupMenu1"))->actions()),
            (QStringList{"Open", "NextCard", "Save", "-", "Copy", "Paste", "-", "Draw", "Undo", "-", "Exit"}));
   auto* exit1 = w.Action(QStringLiteral("Exit1"));
