@@ -316,6 +316,7 @@ public:
   void ShowSwatch(int, TColor) override {}
   void ShowMaskPath(TMaskKind, const std::string&) override {}
   void ShowPalettePanels(const TPalettePanels&) override {}
+  void SelectPriceText() override {}
   std::optional<std::string> ChooseOpenFile(const std::string&, const std::string&) override { return {}; }
   std::optional<std::string> ChooseSaveFile(const std::string&, const std::string&) override { return {}; }
   bool Confirm(const std::string&, const std::string&) override { return false; }

@@ -39,7 +39,7 @@ struct TCommandText {
   bool EnabledAtStart;
 };
 
-inline constexpr std::array<TCommandText, 10> kCommands = {{
+inline constexpr std::array<TCommandText, 11> kCommands = {{
     {TCommand::Open, "Open", "開く(&O)", "開く|既存のファイルを開く", "Ctrl+O", 0, "File", true},
     {TCommand::Save, "Save", "保存(&S)", "保存|画像をファイルに保存する", "Ctrl+S", 1, "File", false},
     {TCommand::Copy, "Copy", "コピー(&C)", "コピー|画像をクリップボードにコピー", "Ctrl+C", 5,
