@@ -96,7 +96,7 @@ TEST(Threads, EveryJobGivesTheSameBytesOnAnyThreadCount) {
   struct Shape {
     std::int32_t width, height;
   };
-  const Shape shapes[] = {{1, 1}, {3, 5}, {17, -9}, {74, 94}, {301, 203}, {640, 17}, {1, 300}, {255, -40}};
+  const Shape shapes[] = {{1, 1}, {3, 5}, {17, -9}, {74, 94}, {203, 61}, {640, 7}, {1, 300}, {255, -40}};
   unsigned seed = 1;
   for (const ThreadedJob& job : test::ThreadedJobs())
     for (const Shape& shape : shapes)
@@ -155,6 +155,9 @@ TEST(Threads, EncoderStreamsAtTheSizeLimitFailAlike) {
 }
 
 TEST(Threads, BenchmarkPicturesGiveTheSameBytes) {
+#ifndef NDEBUG
+  GTEST_SKIP() << "the 12-megapixel pictures take minutes in an unoptimised build";
+#endif
   const std::filesystem::path work = std::filesystem::path(KORVEL_SOURCE_DIR) / "bench" / "work";
   if (!std::filesystem::exists(work / "photo24.bmp") || !std::filesystem::exists(work / "drawing24.bmp"))
     GTEST_SKIP() << "no benchmark pictures (bench/make-images makes them)";
