@@ -3,11 +3,8 @@
 #include "VxDIB/VxHalftone.h"
 
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "VxDIB/VxConvert.h"
@@ -317,15 +314,17 @@ void DiffuseColour(const TDIBInfos& source, TDIBInfos& result, bool useFMO) {
 // bounded by a level spacing (a saturated colour keeps pushing one component): each stays
 // within about 2720, so carry sums need 32 bits.
 //
-// The three components meet in every pixel's decision and each row waits on the one before, so
-// the diffusion itself runs on one thread. Its loop carries only what the rules make it carry:
-// the source is read and unpacked ahead of it into prepared pixels, and its result, one byte per
-// pixel, is packed into bits behind it. With a second thread, that thread does both, a few rows
-// ahead of the diffusion and a few rows behind it.
+// The three components meet in every pixel's decision and each row waits on the one before
+// (serpentine order), so the diffusion runs on one thread. Its loop carries only what the rules
+// make it carry; reading a pixel and the sums of its colour are off that chain, and its
+// result, one byte per pixel, is packed into bits when the row is done. (Reading ahead and
+// packing behind on a second thread was tried: the loop is bound by its chain from pixel to
+// pixel, not by that work, and on a machine shared with other programs the two threads waited
+// on each other more than they gained.)
 
 // One source pixel as the diffusion takes it: its components, and 383 less their sum. The pixel
-// is white when the sum of its three quotients is more than rest, which keeps the colour out of
-// the chain from pixel to pixel.
+// is white when the sum of its three quotients is more than rest, which keeps the colour's sum
+// out of the chain from pixel to pixel.
 struct BlackWhitePixel {
   std::int16_t c[3];
   std::int16_t rest;
@@ -344,13 +343,16 @@ using BlackWhiteCarry = CarryEntry<std::int32_t, 3>;
 #else
 #define KORVEL_SCALAR_CHAIN
 #endif
-template <int Step>
-KORVEL_SCALAR_CHAIN void DiffuseBlackWhiteRow(const BlackWhitePixel* in, Byte* white, std::int32_t width,
-                          BlackWhiteCarry* carry) {
+template <int Step, class Reader>
+KORVEL_SCALAR_CHAIN void DiffuseBlackWhiteRow(const Reader& read, const Byte* in, Byte* white,
+                                              std::int32_t width, BlackWhiteCarry* carry) {
   int twelve[3] = {0, 0, 0};
   std::int32_t x = Step > 0 ? 0 : width - 1;
   for (std::int32_t n = 0; n < width; ++n, x += Step) {
-    const BlackWhitePixel p = in[x];
+    const RGB c = read(in, x);
+    const BlackWhitePixel p{{static_cast<std::int16_t>(c.c[0]), static_cast<std::int16_t>(c.c[1]),
+                             static_cast<std::int16_t>(c.c[2])},
+                            static_cast<std::int16_t>(383 - (c.c[0] + c.c[1] + c.c[2]))};
     const BlackWhiteCarry above = carry[x];
     const int q0 = (above.c[0] + twelve[0]) / 32;
     const int q1 = (above.c[1] + twelve[1]) / 32;
@@ -392,107 +394,26 @@ void PackWhiteRow(const Byte* white, Byte* resultRow, std::size_t bytes) {
   }
 }
 
-// Rows in flight between the helper thread and the diffusion: enough that neither waits on the
-// other row by row, few enough that they stay in the cache.
-constexpr std::int64_t kBlackWhiteRing = 8;
-
 template <int SourceBits>
 void DiffuseBlackWhite(const TDIBInfos& source, TDIBInfos& result, bool useFMO) {
   const TConversionShape shape = ShapeOf(source, SourceBits, 1);
   PixelMemory pixels(shape.resultSize, useFMO);
   const auto width = static_cast<std::size_t>(shape.width);
   const std::size_t packedBytes = (width + 7) / 8;
-  const std::size_t whiteStride = 8 * packedBytes;
-  const std::int64_t work =
-      shape.rows * static_cast<std::int64_t>(shape.sourceStride + shape.resultStride);
-  const bool helped = ConversionThreads(work) >= 2 && shape.rows >= 2;
-  const std::int64_t ring = helped ? kBlackWhiteRing : 1;
-  WorkArray<BlackWhitePixel> prepared(static_cast<std::size_t>(ring) * width);
-  WorkArray<Byte> whites(static_cast<std::size_t>(ring) * whiteStride);
+  // A row of white bytes, whole groups of eight (those past the width stay 0).
+  WorkArray<Byte> white(8 * packedBytes);
   WorkArray<BlackWhiteCarry> carryBlock(width + 2);
   BlackWhiteCarry* const carry = carryBlock.Data() + 1;  // pixel x at carry[x], x from -1 to width
   const PixelReader<SourceBits> read(source);
 
-  auto prepare = [&](std::int64_t k) {
-    const Byte* in = source.Bits + k * static_cast<std::int64_t>(shape.sourceStride);
-    BlackWhitePixel* out = prepared.Data() + (k % ring) * shape.width;
-    for (std::int32_t x = 0; x < shape.width; ++x) {
-      const RGB c = read(in, x);
-      out[x] = {{static_cast<std::int16_t>(c.c[0]), static_cast<std::int16_t>(c.c[1]),
-                 static_cast<std::int16_t>(c.c[2])},
-                static_cast<std::int16_t>(383 - (c.c[0] + c.c[1] + c.c[2]))};
-    }
-  };
-  auto diffuse = [&](std::int64_t k) {
-    const BlackWhitePixel* in = prepared.Data() + (k % ring) * shape.width;
-    Byte* white = whites.Data() + static_cast<std::size_t>(k % ring) * whiteStride;
+  const Byte* in = source.Bits;
+  Byte* out = pixels.Bits();
+  for (std::int64_t k = 0; k < shape.rows; ++k, in += shape.sourceStride, out += shape.resultStride) {
     if (k % 2 == 0)
-      DiffuseBlackWhiteRow<1>(in, white, shape.width, carry);
+      DiffuseBlackWhiteRow<1>(read, in, white.Data(), shape.width, carry);
     else
-      DiffuseBlackWhiteRow<-1>(in, white, shape.width, carry);
-  };
-  auto pack = [&](std::int64_t k) {
-    PackWhiteRow(whites.Data() + static_cast<std::size_t>(k % ring) * whiteStride,
-                 pixels.Bits() + k * static_cast<std::int64_t>(shape.resultStride), packedBytes);
-  };
-  auto alone = [&] {
-    for (std::int64_t k = 0; k < shape.rows; ++k) {
-      prepare(k);
-      diffuse(k);
-      pack(k);
-    }
-  };
-
-  if (!helped) {
-    alone();
-  } else {
-    // Row counts each side publishes; each waits on the other's. The helper prepares row j into
-    // slot j mod ring once the diffusion is done with row j - ring, and packs a row once the
-    // diffusion is done with it; the diffusion writes row k's slot once row k - ring is packed.
-    std::atomic<std::int64_t> diffused{0};
-    std::atomic<std::int64_t> preparedRows{0};
-    std::atomic<std::int64_t> packedRows{0};
-    std::atomic<std::uint32_t> helperTick{0};
-    auto helper = [&] {
-      std::int64_t j = 0;  // next row to prepare
-      std::int64_t p = 0;  // next row to pack
-      while (p < shape.rows) {
-        const std::int64_t done = diffused.load(std::memory_order_acquire);
-        if (p < done) {
-          pack(p);
-          packedRows.store(++p, std::memory_order_release);
-        } else if (j < shape.rows && j < done + ring) {
-          prepare(j);
-          preparedRows.store(++j, std::memory_order_release);
-        } else {
-          diffused.wait(done, std::memory_order_acquire);
-          continue;
-        }
-        helperTick.fetch_add(1, std::memory_order_release);
-        helperTick.notify_one();
-      }
-    };
-    std::thread thread;
-    try {
-      thread = std::thread(helper);
-    } catch (const std::system_error&) {
-      alone();
-    }
-    if (thread.joinable()) {
-      for (std::int64_t k = 0; k < shape.rows; ++k) {
-        for (;;) {
-          const std::uint32_t tick = helperTick.load(std::memory_order_acquire);
-          if (preparedRows.load(std::memory_order_acquire) > k &&
-              packedRows.load(std::memory_order_acquire) > k - ring)
-            break;
-          helperTick.wait(tick, std::memory_order_acquire);
-        }
-        diffuse(k);
-        diffused.store(k + 1, std::memory_order_release);
-        diffused.notify_one();
-      }
-      thread.join();
-    }
+      DiffuseBlackWhiteRow<-1>(read, in, white.Data(), shape.width, carry);
+    PackWhiteRow(white.Data(), out, packedBytes);
   }
   CommitResult(source, result, 1, pixels, kBlackWhiteTable.data(),
                static_cast<int>(kBlackWhiteTable.size()));
