@@ -32,10 +32,9 @@ struct FileMappingObject {
   void* memory;  // zero-filled, size bytes (at least one byte is allocated); or a file's bytes
   bool mapped;   // a view is mapped; the memory then stays until it is unmapped
   void* native = nullptr;  // Windows: memory is the mapped view, nullptr while none is
-  // A private view of a file: the system maps whole pages from fileStart on, and memory is
-  // lead bytes into them (the byte at the offset asked for).
+  // A private view of a file (POSIX): the system maps whole pages, and memory is lead bytes
+  // into them (the byte at the offset asked for).
   bool file = false;
-  std::uint64_t fileStart = 0;
   std::size_t lead = 0;
 };
 

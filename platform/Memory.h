@@ -44,8 +44,9 @@ THandle CreateFileMapping(std::size_t size);
 // offset on, private and copy-on-write: its view reads the file's bytes, a write to the view
 // copies only the pages it touches, and the file never changes. Released as any mapping. 0
 // when the system cannot map the file; the caller then reads it. Reading a page of the view
-// whose part of the file another program has since cut off is an error the system raises
-// (POSIX: SIGBUS); Windows refuses to cut a mapped file.
+// whose part of the file another program has since cut off raises SIGBUS. Windows always
+// gives 0: it keeps a mapped file from being replaced, which would stop a picture from being
+// saved over the file it came from.
 THandle CreatePrivateFileMapping(int fd, std::uint64_t offset, std::size_t size);
 void* MapViewOfFile(THandle mapping);
 bool UnmapViewOfFile(void* view);

@@ -99,7 +99,7 @@ THandle CreatePrivateFileMapping(int fd, std::uint64_t offset, std::size_t size)
   }
   void* memory = static_cast<char*>(pages) + lead;
   const THandle handle =
-      handles::Insert(handles::FileMappingObject{size, memory, false, nullptr, true, start, lead});
+      handles::Insert(handles::FileMappingObject{size, memory, false, nullptr, true, lead});
   if (!handle) FreeFileView(memory, lead, size);
   return handle;
 }

@@ -5,8 +5,6 @@
 // The system header names the ANSI or wide variant through this macro; ours is the contract's.
 #undef CreateFileMapping
 
-#include <io.h>
-
 #include <new>
 #include <unordered_map>
 
@@ -18,14 +16,9 @@ namespace korvel {
 
 namespace {
 
-// The mapped views, each with the handle of its mapping and, for a view of a file, how far into
-// the system's view it starts. The system keeps a section alive while a view of it is mapped,
-// so closing the mapping first needs no care here.
-struct MappedView {
-  THandle mapping;
-  std::size_t lead;
-};
-std::unordered_map<void*, MappedView> gViews;
+// The mapped views, each with the handle of its mapping. The system keeps a section alive while
+// a view of it is mapped, so closing the mapping first needs no care here.
+std::unordered_map<void*, THandle> gViews;
 
 // Sections and global blocks of 0 bytes cannot be made; they get one byte, as on POSIX.
 std::size_t AtLeastOne(std::size_t size) { return size ? size : 1; }
@@ -45,39 +38,20 @@ THandle CreateFileMapping(std::size_t size) {
   return handle;
 }
 
-THandle CreatePrivateFileMapping(int fd, std::uint64_t offset, std::size_t size) {
-  if (fd < 0 || size == 0) return 0;
-  const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  // A copy-on-write section of the whole file: views of it write to pages of their own.
-  HANDLE section = ::CreateFileMappingW(file, nullptr, PAGE_WRITECOPY, 0, 0, nullptr);
-  if (!section) return 0;
-  SYSTEM_INFO info;
-  ::GetSystemInfo(&info);
-  const std::uint64_t granularity = info.dwAllocationGranularity;
-  const std::uint64_t start = offset / granularity * granularity;
-  const THandle handle = handles::Insert(handles::FileMappingObject{
-      size, nullptr, false, section, true, start, static_cast<std::size_t>(offset - start)});
-  if (!handle) ::CloseHandle(section);
-  return handle;
-}
+// Windows refuses to replace or delete a file while a view of it is mapped, so a picture held
+// in a view of its own file could no longer be saved over that file (nor the file be removed)
+// while the picture lives: files are read here.
+THandle CreatePrivateFileMapping(int, std::uint64_t, std::size_t) { return 0; }
 
 void* MapViewOfFile(THandle handle) {
   auto* mapping = handles::Find<handles::FileMappingObject>(handle);
   if (!mapping || mapping->mapped || AllocationSeam::Next()) return nullptr;
-  void* view = mapping->file
-                   ? ::MapViewOfFile(mapping->native, FILE_MAP_COPY,
-                                     static_cast<DWORD>(mapping->fileStart >> 32),
-                                     static_cast<DWORD>(mapping->fileStart & 0xFFFFFFFFu),
-                                     mapping->lead + mapping->size)
-                   : ::MapViewOfFile(mapping->native, FILE_MAP_WRITE, 0, 0, AtLeastOne(mapping->size));
+  void* view = ::MapViewOfFile(mapping->native, FILE_MAP_WRITE, 0, 0, AtLeastOne(mapping->size));
   if (!view) return nullptr;
-  const std::size_t lead = mapping->file ? mapping->lead : 0;
-  view = static_cast<char*>(view) + lead;
   try {
-    gViews.emplace(view, MappedView{handle, lead});
+    gViews.emplace(view, handle);
   } catch (const std::bad_alloc&) {
-    ::UnmapViewOfFile(static_cast<char*>(view) - lead);
+    ::UnmapViewOfFile(view);
     return nullptr;
   }
   mapping->mapped = true;
@@ -88,13 +62,12 @@ void* MapViewOfFile(THandle handle) {
 bool UnmapViewOfFile(void* view) {
   const auto it = gViews.find(view);
   if (it == gViews.end()) return false;
-  const MappedView mapped = it->second;
-  if (auto* mapping = handles::Find<handles::FileMappingObject>(mapped.mapping)) {
+  if (auto* mapping = handles::Find<handles::FileMappingObject>(it->second)) {
     mapping->mapped = false;
     mapping->memory = nullptr;
   }
   gViews.erase(it);
-  ::UnmapViewOfFile(static_cast<char*>(view) - mapped.lead);
+  ::UnmapViewOfFile(view);
   return true;
 }
 

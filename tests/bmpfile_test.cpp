@@ -411,10 +411,11 @@ TEST(BmpFiles, FileErrorsNameTheFile) {
   std::filesystem::remove(path);
 }
 
-// A file of a few hundred KB has its pixel rows mapped, privately: the picture reads the file's
-// bytes, a write to the picture leaves the file as it was, saving over the file it came from
-// keeps both right, and releasing the picture releases the mapping. A card is read as before.
-TEST(BmpFiles, LargeFilesAreMappedAndNeverChangedByThePicture) {
+// A file of a few hundred KB has its pixel rows mapped privately where the system allows it
+// (POSIX): the picture reads the file's bytes, a write to the picture leaves the file as it was,
+// saving over the file it came from keeps both right, and releasing the picture releases the
+// mapping. A card is read as before.
+TEST(BmpFiles, LargeFilesNeverChangeThroughThePicture) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("korvel_bmpfile_map_" + std::to_string(::getpid()) + ".bmp");
   auto fileBytes = [&] {
