@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "VxDIB/VxBitFields.h"
@@ -13,6 +14,7 @@
 #include "VxDIB/VxLibrary.h"
 #include "VxDIB/VxStorage.h"
 #include "platform/Errors.h"
+#include "platform/Memory.h"
 #include "platform/Streams.h"
 
 namespace korvel {
@@ -71,6 +73,35 @@ FileHead ReadFileHead(TStream& Stream) {
 
 bool IsBitFieldDepth(int bitCount) { return bitCount == 16 || bitCount == 32; }
 
+// Pixel data of at least this many bytes is mapped rather than read: below it, making the
+// mapping costs more than copying the bytes (measured: a 64 KB file loads in about half the time
+// by reading, a 256 KB one about as fast either way, larger ones faster mapped).
+constexpr std::int64_t kMapPixelsFrom = std::int64_t{1} << 18;
+
+// The size bytes of pixel data the stream stands at, as the picture's own memory: a private,
+// copy-on-write mapping of the file (the file never changes; a write to the picture copies the
+// pages it touches), or when that cannot be had (no file, small data, heap storage, a system
+// that refuses) bytes read into new memory. The stream then stands after them.
+std::unique_ptr<PixelMemory> StoredPixels(TStream& Stream, std::int64_t size, bool useFMO) {
+  if (useFMO && size >= kMapPixelsFrom) {
+    if (auto* file = dynamic_cast<TFileStream*>(&Stream)) {
+      const std::int64_t at = Stream.Position();
+      if (const THandle mapping = CreatePrivateFileMapping(
+              file->Descriptor(), static_cast<std::uint64_t>(at), static_cast<std::size_t>(size))) {
+        if (void* view = MapViewOfFile(mapping)) {
+          Stream.Seek(at + size, TSeekOrigin::soBeginning);
+          return std::make_unique<PixelMemory>(static_cast<std::int32_t>(size), mapping,
+                                               static_cast<std::uint8_t*>(view));
+        }
+        CloseHandle(mapping);
+      }
+    }
+  }
+  auto pixels = std::make_unique<PixelMemory>(static_cast<std::int32_t>(size), useFMO);
+  Stream.ReadBuffer(pixels->Bits(), static_cast<std::size_t>(size));
+  return pixels;
+}
+
 // Bytes of pixel data a 1-, 4-, 8- or 24-bit file holds, checked against what the stream has.
 std::int64_t StoredSize(TStream& Stream, const FileHead& head) {
   const BITMAPINFOHEADER& h = head.infos.Header;
@@ -103,10 +134,7 @@ void TVxInternalDIB::LoadFromStream(TStream& Stream) {
   CheckVxDIBPixelLimit(h.biWidth, rows, kLoadRoutine);
 
   if (!IsBitFieldDepth(h.biBitCount)) {
-    const std::int64_t size = StoredSize(Stream, head);
-    PixelMemory pixels(static_cast<std::int32_t>(size), UseFMO);
-    Stream.ReadBuffer(pixels.Bits(), static_cast<std::size_t>(size));
-    pixels.CommitTo(infos);
+    StoredPixels(Stream, StoredSize(Stream, head), UseFMO)->CommitTo(infos);
   } else {
     std::uint32_t masks[3];
     DIBMasks(infos, TDIBSource::BmpFile, masks);
@@ -132,10 +160,7 @@ TPictureSize TVxInternalDIB::LoadTopLeftFromStream(TStream& Stream, int Width, i
   if (!IsBitFieldDepth(bitCount) && h.biCompression != BI_RGB && !rle) {
     // No plain form to cut a part from: kept whole as stored, as LoadFromStream keeps it.
     CheckVxDIBPixelLimit(h.biWidth, rows, kLoadRoutine);
-    const std::int64_t size = StoredSize(Stream, head);
-    PixelMemory pixels(static_cast<std::int32_t>(size), UseFMO);
-    Stream.ReadBuffer(pixels.Bits(), static_cast<std::size_t>(size));
-    pixels.CommitTo(infos);
+    StoredPixels(Stream, StoredSize(Stream, head), UseFMO)->CommitTo(infos);
     Install(infos);
     return full;
   }

@@ -10,6 +10,7 @@
 #include "VxDIB/VxDIBErrors.h"
 #include "VxDIB/VxDIBTypes.h"
 #include "VxDIB/VxStorage.h"
+#include "VxDIB/VxThreads.h"
 #include "platform/Errors.h"
 
 namespace korvel {
@@ -69,6 +70,26 @@ void ForEachRow(const TDIBInfos& source, const TConversionShape& shape, std::uin
   }
 }
 
+// The same over bands of rows on ConversionThreads threads, for a rowFn whose rows do not
+// depend on each other (each band writes only its own result rows). makeRowFn() gives each band
+// a row function of its own, so one that keeps state between rows keeps it per band.
+template <class MakeRowFn>
+void ForEachRowInBands(const TDIBInfos& source, const TConversionShape& shape,
+                       std::uint8_t* result, MakeRowFn makeRowFn) {
+  const int threads = ConversionThreads(
+      shape.rows * static_cast<std::int64_t>(shape.sourceStride + shape.resultStride));
+  RunBands(shape.rows, threads, [&](int, std::int64_t begin, std::int64_t end) {
+    auto rowFn = makeRowFn();
+    const std::uint8_t* in = source.Bits + begin * static_cast<std::int64_t>(shape.sourceStride);
+    std::uint8_t* out = result + begin * static_cast<std::int64_t>(shape.resultStride);
+    for (std::int64_t k = begin; k < end; ++k) {
+      rowFn(in, out, k);
+      in += shape.sourceStride;
+      out += shape.resultStride;
+    }
+  });
+}
+
 // The result record: the source record with the new pixel format and the new pixels.
 inline void CommitResult(const TDIBInfos& source, TDIBInfos& result, int resultBits,
                          PixelMemory& pixels) {
@@ -90,17 +111,18 @@ inline void CommitResult(const TDIBInfos& source, TDIBInfos& result, int resultB
 
 // A whole conversion row by row: convertRow(sourceRow, resultRow, width) fills each row of the
 // new pixels, which then become the result; it keeps the source's colour table, or takes the
-// given palette.
+// given palette. Rows run in bands on several threads, so convertRow only reads what it shares.
 template <class ConvertRow>
 void ConvertRows(const TDIBInfos& source, TDIBInfos& result, bool useFMO, int sourceBits,
                  int resultBits, ConvertRow convertRow, const RGBQUAD* palette = nullptr,
                  int entries = 0) {
   const TConversionShape shape = ShapeOf(source, sourceBits, resultBits);
   PixelMemory pixels(shape.resultSize, useFMO);
-  ForEachRow(source, shape, pixels.Bits(),
-             [&](const std::uint8_t* in, std::uint8_t* out, std::int64_t) {
-               convertRow(in, out, shape.width);
-             });
+  ForEachRowInBands(source, shape, pixels.Bits(), [&] {
+    return [&](const std::uint8_t* in, std::uint8_t* out, std::int64_t) {
+      convertRow(in, out, shape.width);
+    };
+  });
   if (palette)
     CommitResult(source, result, resultBits, pixels, palette, entries);
   else

@@ -5,10 +5,12 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "VxDIB/VxConvert.h"
 #include "VxDIB/VxConvertShape.h"
 #include "VxDIB/VxDIBErrors.h"
+#include "VxDIB/VxThreads.h"
 
 namespace korvel {
 
@@ -155,10 +157,12 @@ struct PixelReader {
   }
 };
 
-// The terms one quantised pixel passes on, per component: 12 x and 5 x its negated error.
+// The terms one quantised pixel passes on, per component it diffuses: 12 x and 5 x its negated
+// error.
+template <int N>
 struct Terms {
-  int twelve[3];
-  int five[3];
+  int twelve[N];
+  int five[N];
 };
 
 // A quantiser turns each pixel's wanted values into its result and the terms it passes on.
@@ -167,9 +171,16 @@ struct Terms {
 
 // Quantises a pixel to the halftone palette: the byte of pixel x is its palette index. Carry
 // sums stay within 17 x 32, so 16 bits hold them.
+//
+// The components never meet before the index, which is the sum of each one's part: a quantizer
+// may take Count components from First on and write the sum of their parts, and the parts of
+// the other components are added in afterwards. So the components can be diffused on threads
+// of their own and give the same index.
+template <int First = 0, int Count = 3>
 class ColourQuantizer {
  public:
   static constexpr int kResultBits = 8;
+  static constexpr int kComponents = Count;
   static constexpr const std::array<RGBQUAD, kHalftoneColors>& kPalette = kHalftoneTable;
   using CarryValue = std::int16_t;
 
@@ -177,15 +188,17 @@ class ColourQuantizer {
   Byte* Target(Byte* resultRow) const { return resultRow; }
   void Finish(Byte*) const {}
 
-  // color: the pixel's colour; quotients: the truncated (sum of negated terms) / 32, which
-  // added to the colour give the wanted values.
-  Terms operator()(const RGB& color, const int (&quotients)[3], Byte* target,
-                   std::int32_t x) const {
-    const LevelEntry& r = kLevels.red[Position(color.c[0], quotients[0])];
-    const LevelEntry& g = kLevels.green[Position(color.c[1], quotients[1])];
-    const LevelEntry& b = kLevels.blue[Position(color.c[2], quotients[2])];
-    target[x] = static_cast<Byte>(r.index + g.index + b.index);
-    return {{r.twelve, g.twelve, b.twelve}, {r.five, g.five, b.five}};
+  // color: the pixel's colour; quotients: the truncated (sum of negated terms) / 32 of each
+  // component taken, which added to the colour give the wanted values.
+  Terms<Count> operator()(const RGB& color, const int (&quotients)[Count], Byte* target,
+                          std::int32_t x) const {
+    Terms<Count> terms;
+    int index = 0;
+    [&]<int... I>(std::integer_sequence<int, I...>) {
+      ((Take<I>(color, quotients, terms, index)), ...);
+    }(std::make_integer_sequence<int, Count>{});
+    target[x] = static_cast<Byte>(index);
+    return terms;
   }
 
  private:
@@ -194,70 +207,25 @@ class ColourQuantizer {
   static unsigned Position(int colour, int quotient) {
     return static_cast<unsigned>(kSpanOffset + colour + quotient);
   }
+  // The level table entry of the I-th component taken.
+  template <int I>
+  static void Take(const RGB& color, const int (&quotients)[Count], Terms<Count>& terms,
+                   int& index) {
+    constexpr int component = First + I;
+    const LevelTable& table =
+        component == 0 ? kLevels.red : component == 1 ? kLevels.green : kLevels.blue;
+    const LevelEntry& e = table[Position(color.c[component], quotients[I])];
+    index += e.index;
+    terms.twelve[I] = e.twelve;
+    terms.five[I] = e.five;
+  }
 };
 
-// Quantises a pixel to black or white by the sum of its wanted components. Errors here are not
-// bounded by a level spacing (a saturated colour keeps pushing one component): each stays
-// within about 2720, so carry sums need 32 bits.
-//
-// A row first gets one byte per pixel, 1 for white, and is packed to bits when done: cheaper
-// than gathering bits in the serpentine order, and the same bits.
-class BlackWhiteQuantizer {
- public:
-  static constexpr int kResultBits = 1;
-  static constexpr const std::array<RGBQUAD, 2>& kPalette = kBlackWhiteTable;
-  using CarryValue = std::int32_t;
-
-  // Whole groups of eight; the bytes past the width stay 0, as do the unused low bits they
-  // pack into.
-  explicit BlackWhiteQuantizer(std::int32_t width)
-      : bytes_((static_cast<std::size_t>(width) + 7) / 8), white_(8 * bytes_) {}
-  Byte* Target(Byte*) const { return white_.Data(); }
-
-  void Finish(Byte* resultRow) const {
-    const Byte* white = white_.Data();
-    for (std::size_t i = 0; i < bytes_; ++i, white += 8) {
-      if constexpr (std::endian::native == std::endian::little) {
-        // The eight 0/1 bytes, pixel x at bit 8x of the word; the product gathers bit 8x into
-        // bit 63 - x without carries, so the top byte holds the first pixel at bit 7.
-        std::uint64_t word;
-        std::memcpy(&word, white, 8);
-        resultRow[i] = static_cast<Byte>((word * 0x8040201008040201u) >> 56);
-      } else {
-        unsigned bits = 0;
-        for (int j = 0; j < 8; ++j) bits = bits << 1 | white[j];
-        resultRow[i] = static_cast<Byte>(bits);
-      }
-    }
-  }
-
-  Terms operator()(const RGB& color, const int (&quotients)[3], Byte* target,
-                   std::int32_t x) const {
-    const int vr = color.c[0] + quotients[0];
-    const int vg = color.c[1] + quotients[1];
-    const int vb = color.c[2] + quotients[2];
-    // White when the sum reaches 384: all ones then, else 0. Black or white is close to random
-    // in a picture, so this is arithmetic, not a branch.
-    const int whiteMask = (383 - (vr + vg + vb)) >> 31;
-    target[x] = static_cast<Byte>(whiteMask & 1);
-    // The multiples of the wanted values are formed while the sum is compared; the mask then
-    // takes off the multiples of 255 for white.
-    return {{12 * vr - (whiteMask & 12 * 255), 12 * vg - (whiteMask & 12 * 255),
-             12 * vb - (whiteMask & 12 * 255)},
-            {5 * vr - (whiteMask & 5 * 255), 5 * vg - (whiteMask & 5 * 255),
-             5 * vb - (whiteMask & 5 * 255)}};
-  }
-
- private:
-  std::size_t bytes_;
-  WorkArray<Byte> white_;
-};
-
-// Per pixel, per component, the carry sum the row below takes from the row above (see the top
-// of this section).
-template <class Value>
+// Per pixel, per component diffused, the carry sum the row below takes from the row above (see
+// the top of this section).
+template <class Value, int N>
 struct CarryEntry {
-  Value c[3];
+  Value c[N];
 };
 
 // One row of the diffusion, Step 1 left to right, -1 right to left. carry holds the sums from
@@ -267,50 +235,201 @@ template <int Step, class Reader, class Quantizer, class Entry>
 void DiffuseRow(const Reader& read, const Quantizer& quantize, const Byte* in, Byte* target,
                 std::int32_t width, Entry* carry) {
   using Value = typename Quantizer::CarryValue;
+  constexpr int N = Quantizer::kComponents;
   // 12 x the negated errors of the pixel just done; they stay in registers, since each pixel
   // waits on the one before.
-  int twelve[3] = {0, 0, 0};
+  int twelve[N] = {};
   std::int32_t x = Step > 0 ? 0 : width - 1;
   for (std::int32_t n = 0; n < width; ++n, x += Step) {
     const RGB color = read(in, x);
     const Entry above = carry[x];
-    const int quotients[3] = {(above.c[0] + twelve[0]) / 32, (above.c[1] + twelve[1]) / 32,
-                              (above.c[2] + twelve[2]) / 32};
-    const Terms terms = quantize(color, quotients, target, x);
+    int quotients[N];
+    for (int i = 0; i < N; ++i) quotients[i] = (above.c[i] + twelve[i]) / 32;
+    const Terms<N> terms = quantize(color, quotients, target, x);
     // The pixel before this one is now complete; for the first pixel this lands in a spare.
-    carry[x - Step] = {{static_cast<Value>(twelve[0] + terms.five[0]),
-                        static_cast<Value>(twelve[1] + terms.five[1]),
-                        static_cast<Value>(twelve[2] + terms.five[2])}};
-    twelve[0] = terms.twelve[0];
-    twelve[1] = terms.twelve[1];
-    twelve[2] = terms.twelve[2];
+    Entry done;
+    for (int i = 0; i < N; ++i) done.c[i] = static_cast<Value>(twelve[i] + terms.five[i]);
+    carry[x - Step] = done;
+    for (int i = 0; i < N; ++i) twelve[i] = terms.twelve[i];
   }
   // The row's last pixel has no pixel after it.
-  carry[x - Step] = {{static_cast<Value>(twelve[0]), static_cast<Value>(twelve[1]),
-                      static_cast<Value>(twelve[2])}};
+  Entry last;
+  for (int i = 0; i < N; ++i) last.c[i] = static_cast<Value>(twelve[i]);
+  carry[x - Step] = last;
 }
 
-// Serpentine error diffusion in storage order: even rows left to right, odd rows right to left.
+// Serpentine error diffusion of the rows in storage order (even rows left to right, odd rows
+// right to left) into out, a row of outStride bytes for each source row.
 template <int SourceBits, class Quantizer>
-void Diffuse(const TDIBInfos& source, TDIBInfos& result, bool useFMO) {
-  const TConversionShape shape = ShapeOf(source, SourceBits, Quantizer::kResultBits);
-  PixelMemory pixels(shape.resultSize, useFMO);
-  using Entry = CarryEntry<typename Quantizer::CarryValue>;
+void DiffuseRows(const TDIBInfos& source, const TConversionShape& shape, Byte* out,
+                 std::size_t outStride) {
+  using Entry = CarryEntry<typename Quantizer::CarryValue, Quantizer::kComponents>;
   WorkArray<Entry> carryBlock(static_cast<std::size_t>(shape.width) + 2);
   Entry* const carry = carryBlock.Data() + 1;  // pixel x at carry[x], x from -1 to width
   const Quantizer quantize(shape.width);
   const PixelReader<SourceBits> read(source);
-
-  ForEachRow(source, shape, pixels.Bits(), [&](const Byte* in, Byte* out, std::int64_t k) {
+  const Byte* in = source.Bits;
+  for (std::int64_t k = 0; k < shape.rows; ++k, in += shape.sourceStride, out += outStride) {
     Byte* const target = quantize.Target(out);
     if (k % 2 == 0)
       DiffuseRow<1>(read, quantize, in, target, shape.width, carry);
     else
       DiffuseRow<-1>(read, quantize, in, target, shape.width, carry);
     quantize.Finish(out);
-  });
-  CommitResult(source, result, Quantizer::kResultBits, pixels, Quantizer::kPalette.data(),
-               static_cast<int>(Quantizer::kPalette.size()));
+  }
+}
+
+// The colour halftone. On one thread the three components run together; on more, red runs on
+// one thread into the result and green and blue on another into a plane of their own, which is
+// then added to the result (in bands of rows). Each component's errors stay its own, so every
+// part, and the sum, is what one thread would make.
+template <int SourceBits>
+void DiffuseColour(const TDIBInfos& source, TDIBInfos& result, bool useFMO) {
+  const TConversionShape shape = ShapeOf(source, SourceBits, 8);
+  PixelMemory pixels(shape.resultSize, useFMO);
+  const std::int64_t work = shape.rows * static_cast<std::int64_t>(shape.sourceStride + shape.resultStride);
+  if (ConversionThreads(work) < 2 || shape.rows < 2) {
+    DiffuseRows<SourceBits, ColourQuantizer<>>(source, shape, pixels.Bits(), shape.resultStride);
+  } else {
+    WorkArray<Byte> greenBlue(static_cast<std::size_t>(shape.resultSize));
+    RunBands(2, 2, [&](int band, std::int64_t, std::int64_t) {
+      if (band == 0)
+        DiffuseRows<SourceBits, ColourQuantizer<0, 1>>(source, shape, pixels.Bits(), shape.resultStride);
+      else
+        DiffuseRows<SourceBits, ColourQuantizer<1, 2>>(source, shape, greenBlue.Data(), shape.resultStride);
+    });
+    Byte* const to = pixels.Bits();
+    const Byte* const from = greenBlue.Data();
+    RunBands(shape.resultSize, ConversionThreads(work), [&](int, std::int64_t begin, std::int64_t end) {
+      for (std::int64_t i = begin; i < end; ++i) to[i] = static_cast<Byte>(to[i] + from[i]);
+    });
+  }
+  CommitResult(source, result, 8, pixels, kHalftoneTable.data(),
+               static_cast<int>(kHalftoneTable.size()));
+}
+
+// --- Black and white ---
+//
+// A pixel is white when the sum of its wanted components reaches 384. Errors here are not
+// bounded by a level spacing (a saturated colour keeps pushing one component): each stays
+// within about 2720, so carry sums need 32 bits.
+//
+// The three components meet in every pixel's decision and each row waits on the one before
+// (serpentine order), so the diffusion runs on one thread. Its loop carries only what the rules
+// make it carry; reading a pixel and the sums of its colour are off that chain, and its
+// result, one byte per pixel, is packed into bits when the row is done. (Reading ahead and
+// packing behind on a second thread was tried: the loop is bound by its chain from pixel to
+// pixel, not by that work, and on a machine shared with other programs the two threads waited
+// on each other more than they gained.)
+
+// One source pixel as the diffusion takes it: its components, and 383 less their sum. The pixel
+// is white when the sum of its three quotients is more than rest, which keeps the colour's sum
+// out of the chain from pixel to pixel.
+struct BlackWhitePixel {
+  std::int16_t c[3];
+  std::int16_t rest;
+};
+
+using BlackWhiteCarry = CarryEntry<std::int32_t, 3>;
+
+// One row of the diffusion (Step 1 left to right, -1 right to left), as DiffuseRow: white[x]
+// becomes 1 for a white pixel and 0 for black.
+//
+// GCC's straight-line vectoriser would put two of the components into vector registers: that
+// moves each pixel's values between vector and integer registers on the chain from pixel to
+// pixel, which costs more than the instructions it saves.
+#if defined(__GNUC__) && !defined(__clang__)
+#define KORVEL_SCALAR_CHAIN __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define KORVEL_SCALAR_CHAIN
+#endif
+template <int Step, class Reader>
+KORVEL_SCALAR_CHAIN void DiffuseBlackWhiteRow(const Reader& read, const Byte* in, Byte* white,
+                                              std::int32_t width, BlackWhiteCarry* carry) {
+  int twelve[3] = {0, 0, 0};
+  std::int32_t x = Step > 0 ? 0 : width - 1;
+  for (std::int32_t n = 0; n < width; ++n, x += Step) {
+    const RGB c = read(in, x);
+    const BlackWhitePixel p{{static_cast<std::int16_t>(c.c[0]), static_cast<std::int16_t>(c.c[1]),
+                             static_cast<std::int16_t>(c.c[2])},
+                            static_cast<std::int16_t>(383 - (c.c[0] + c.c[1] + c.c[2]))};
+    const BlackWhiteCarry above = carry[x];
+    const int q0 = (above.c[0] + twelve[0]) / 32;
+    const int q1 = (above.c[1] + twelve[1]) / 32;
+    const int q2 = (above.c[2] + twelve[2]) / 32;
+    // All ones for white, else 0: black or white is close to random in a picture, so this is
+    // arithmetic, not a branch. Summed as two pairs, so the sum is two steps after the
+    // quotients, not three.
+    const int whiteMask = ((p.rest - q0) - (q1 + q2)) >> 31;
+    white[x] = static_cast<Byte>(whiteMask & 1);
+    const int v0 = p.c[0] + q0;
+    const int v1 = p.c[1] + q1;
+    const int v2 = p.c[2] + q2;
+    // The multiples of the wanted values less, for white, those of 255.
+    carry[x - Step] = {{twelve[0] + 5 * v0 - (whiteMask & 5 * 255),
+                        twelve[1] + 5 * v1 - (whiteMask & 5 * 255),
+                        twelve[2] + 5 * v2 - (whiteMask & 5 * 255)}};
+    twelve[0] = 12 * v0 - (whiteMask & 12 * 255);
+    twelve[1] = 12 * v1 - (whiteMask & 12 * 255);
+    twelve[2] = 12 * v2 - (whiteMask & 12 * 255);
+  }
+  carry[x - Step] = {{twelve[0], twelve[1], twelve[2]}};
+}
+
+// Packs a row of white bytes (whole groups of eight; those past the width are 0) into bits,
+// the first pixel at bit 7.
+void PackWhiteRow(const Byte* white, Byte* resultRow, std::size_t bytes) {
+  for (std::size_t i = 0; i < bytes; ++i, white += 8) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // The eight 0/1 bytes, pixel x at bit 8x of the word; the product gathers bit 8x into
+      // bit 63 - x without carries, so the top byte holds the first pixel at bit 7.
+      std::uint64_t word;
+      std::memcpy(&word, white, 8);
+      resultRow[i] = static_cast<Byte>((word * 0x8040201008040201u) >> 56);
+    } else {
+      unsigned bits = 0;
+      for (int j = 0; j < 8; ++j) bits = bits << 1 | white[j];
+      resultRow[i] = static_cast<Byte>(bits);
+    }
+  }
+}
+
+template <int SourceBits>
+void DiffuseBlackWhite(const TDIBInfos& source, TDIBInfos& result, bool useFMO) {
+  const TConversionShape shape = ShapeOf(source, SourceBits, 1);
+  PixelMemory pixels(shape.resultSize, useFMO);
+  const auto width = static_cast<std::size_t>(shape.width);
+  const std::size_t packedBytes = (width + 7) / 8;
+  // A row of white bytes, whole groups of eight (those past the width stay 0).
+  WorkArray<Byte> white(8 * packedBytes);
+  WorkArray<BlackWhiteCarry> carryBlock(width + 2);
+  BlackWhiteCarry* const carry = carryBlock.Data() + 1;  // pixel x at carry[x], x from -1 to width
+  const PixelReader<SourceBits> read(source);
+
+  const Byte* in = source.Bits;
+  Byte* out = pixels.Bits();
+  for (std::int64_t k = 0; k < shape.rows; ++k, in += shape.sourceStride, out += shape.resultStride) {
+    if (k % 2 == 0)
+      DiffuseBlackWhiteRow<1>(read, in, white.Data(), shape.width, carry);
+    else
+      DiffuseBlackWhiteRow<-1>(read, in, white.Data(), shape.width, carry);
+    PackWhiteRow(white.Data(), out, packedBytes);
+  }
+  CommitResult(source, result, 1, pixels, kBlackWhiteTable.data(),
+               static_cast<int>(kBlackWhiteTable.size()));
+}
+
+// Which halftone Diffuse makes: the black-and-white one (the colour one is ColourQuantizer<>).
+struct BlackWhite {
+  static constexpr int kResultBits = 1;
+};
+
+template <int SourceBits, class Quantizer>
+void Diffuse(const TDIBInfos& source, TDIBInfos& result, bool useFMO) {
+  if constexpr (Quantizer::kResultBits == 8)
+    DiffuseColour<SourceBits>(source, result, useFMO);
+  else
+    DiffuseBlackWhite<SourceBits>(source, result, useFMO);
 }
 
 // Any uncompressed source of 1, 4, 8 or 24 bits: a compressed one, or one whose record does not
@@ -381,12 +500,12 @@ void Convert4BitRGBTo1BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool Us
 }
 
 void ConvertToHalfTone(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {
-  DiffuseAnyDepth<ColourQuantizer>(Source, Result, UseFMO,
+  DiffuseAnyDepth<ColourQuantizer<>>(Source, Result, UseFMO,
                   "ConvertToHalfTone: Invalid DIB Format", "ConvertToHalfTone: Invalid Bit Count");
 }
 
 void ConvertToHalfToneBW(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO) {
-  DiffuseAnyDepth<BlackWhiteQuantizer>(Source, Result, UseFMO,
+  DiffuseAnyDepth<BlackWhite>(Source, Result, UseFMO,
                   "ConvertToHalfToneBW: Invalid DIB Format",
                   "ConvertToHalfToneBW: Invalid Bit Count");
 }

@@ -8,11 +8,14 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "VxDIB/VxConvert.h"
 #include "VxDIB/VxConvertShape.h"
 #include "VxDIB/VxDIB.h"
 #include "VxDIB/VxDIBErrors.h"
+#include "VxDIB/VxThreads.h"
 #include "platform/Errors.h"
 
 namespace korvel {
@@ -189,6 +192,104 @@ struct Pixels4 {
   }
 };
 
+// Where a walk through the stream stands: the bytes consumed and the pixel position.
+struct WalkState {
+  std::int64_t offset = 0;
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+};
+
+// The walk through a stream, code by code, that checks every code against the picture's own
+// size and writes the pixels the region holds. The same walk first runs without writing when
+// the pixels are written in bands: it checks the whole stream and notes where each band's rows
+// begin, and the bands then write from there on their own threads, each its own rows.
+template <class Depth>
+class RLEWalk {
+public:
+  RLEWalk(const Geometry& g, const DecoderTexts& texts, std::int64_t regionWidth,
+          std::int64_t regionRows, std::int64_t firstRow, std::uint8_t* bits)
+      : height_(g.height),
+        limit_(Depth::Limit(g.width)),
+        texts_(texts),
+        regionLimit_(Depth::Limit(regionWidth)),  // even for RLE4, like limit
+        regionStride_(RowStride(regionWidth, Depth::kBitCount)),
+        regionRows_(regionRows),
+        firstRow_(firstRow),
+        bits_(bits) {}
+
+  // Walks from state until the data ends, the end-of-bitmap code, or (when stopAt is given) the
+  // first code that starts at or after offset stopAt. With Write, the region's pixels are
+  // written; onLine(state) is called after every code that moves to another row.
+  template <bool Write, class OnLine>
+  WalkState Walk(const TDIBInfos& source, WalkState state, std::int64_t stopAt,
+                 OnLine onLine) const {
+    // Data that ends before an end-of-bitmap code ends the bitmap there: many writers leave the
+    // final code out.
+    StreamReader in(source.Bits, source.BitsSize);
+    in.Skip(state.offset);
+    const std::int64_t total = in.Left() + state.offset;
+    std::int64_t x = state.x;
+    std::int64_t y = state.y;
+    std::uint8_t a = 0;
+    std::uint8_t b = 0;
+    auto at = [&] { return WalkState{total - in.Left(), x, y}; };
+    while (total - in.Left() < stopAt && in.TakePair(a, b)) {
+      if (a != 0) {  // run of a pixels
+        if (x + a > limit_ || y >= height_) throw EVxDIBInvalidDIB(texts_.run);
+        if constexpr (Write)
+          if (std::uint8_t* row = RegionRow(y); row && Clipped(x, a) > 0)
+            Depth::Run(row, x, Clipped(x, a), b);
+        x += a;
+      } else if (b == 0) {  // end of line; a line end onto the row above the picture is allowed
+        ++y;
+        x = 0;
+        if (y > height_) throw EVxDIBInvalidDIB(texts_.endOfLine);
+        onLine(at());
+      } else if (b == 1) {  // end of bitmap
+        break;
+      } else if (b == 2) {  // delta
+        std::uint8_t dx = 0;
+        std::uint8_t dy = 0;
+        if (!in.TakePair(dx, dy)) break;
+        x += dx;
+        y += dy;
+        if (x > limit_ || y > height_) throw EVxDIBInvalidDIB(texts_.delta);
+        if (dy) onLine(at());
+      } else {  // b literal pixels
+        if (x + b > limit_ || y >= height_) throw EVxDIBInvalidDIB(texts_.absolute);
+        if constexpr (Write) {
+          // A literal cut short by the end of the data writes the pixels that are there.
+          const std::int64_t bytes = std::min(Depth::LiteralBytes(b), in.Left());
+          const std::int64_t n = Clipped(x, std::min<std::int64_t>(b, Depth::PixelsIn(bytes)));
+          if (std::uint8_t* row = RegionRow(y); row && n > 0) Depth::Literal(row, x, n, in.Here());
+        }
+        in.Skip(Depth::LiteralSpan(b));
+        x += b;
+      }
+    }
+    return at();
+  }
+
+private:
+  // The row of the region that stream row y is, or null; the pixels it takes from x on of n.
+  std::uint8_t* RegionRow(std::int64_t y) const {
+    return y >= firstRow_ && y < firstRow_ + regionRows_ ? bits_ + (y - firstRow_) * regionStride_
+                                                         : nullptr;
+  }
+  std::int64_t Clipped(std::int64_t x, std::int64_t n) const {
+    return std::min(n, std::max<std::int64_t>(regionLimit_ - x, 0));
+  }
+
+  std::int64_t height_;
+  std::int64_t limit_;
+  const DecoderTexts& texts_;
+  std::int64_t regionLimit_;
+  std::int64_t regionStride_;
+  std::int64_t regionRows_;
+  std::int64_t firstRow_;
+  std::uint8_t* bits_;
+};
+
 // Decodes the stream into its top-left RegionWidth x RegionHeight pixels as shown (the whole
 // picture when the region covers it). The stream is walked and checked in full against the
 // picture's own size, so errors do not depend on the region; only the writes are clipped to it.
@@ -199,59 +300,35 @@ void DecodeRLE(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const De
   CheckSource(Source, Depth::kBitCount, Depth::kCompression, texts.badType);
 
   const Geometry g = PlainGeometry(sh, Depth::kBitCount, texts.badSize);
-  const std::int64_t limit = Depth::Limit(g.width);
   // The region: its width, its rows, and the stream row its first stored row is. The top rows
   // as shown are the last stored rows of a bottom-up picture.
   const std::int64_t regionWidth = std::clamp<std::int64_t>(RegionWidth, 1, g.width);
   const std::int64_t regionRows = std::clamp<std::int64_t>(RegionHeight, 1, g.height);
   const std::int64_t firstRow = sh.biHeight > 0 ? g.height - regionRows : 0;
-  // Even for RLE4, like limit: the pad nibble of an odd width lies inside the row's bytes.
-  const std::int64_t regionLimit = Depth::Limit(regionWidth);
   const std::int64_t regionStride = RowStride(regionWidth, Depth::kBitCount);
   PixelMemory pixels(static_cast<std::int32_t>(regionStride * regionRows), UseFMO);  // zero-filled:
-  std::uint8_t* const bits = pixels.Bits();  // pixels the stream skips stay index 0
-  // The row of the region that stream row y is, or null; the pixels it takes from x on of n.
-  auto regionRow = [&](std::int64_t y) -> std::uint8_t* {
-    return y >= firstRow && y < firstRow + regionRows ? bits + (y - firstRow) * regionStride : nullptr;
-  };
-  auto clipped = [&](std::int64_t x, std::int64_t n) {
-    return std::min(n, std::max<std::int64_t>(regionLimit - x, 0));
-  };
+  // pixels the stream skips stay index 0
+  const RLEWalk<Depth> walk(g, texts, regionWidth, regionRows, firstRow, pixels.Bits());
+  auto noMarks = [](const WalkState&) {};
 
-  // Data that ends before an end-of-bitmap code ends the bitmap there: many writers leave the
-  // final code out.
-  StreamReader in(Source.Bits, Source.BitsSize);
-  std::int64_t x = 0;
-  std::int64_t y = 0;
-  std::uint8_t a = 0;
-  std::uint8_t b = 0;
-  while (in.TakePair(a, b)) {
-    if (a != 0) {  // run of a pixels
-      if (x + a > limit || y >= g.height) throw EVxDIBInvalidDIB(texts.run);
-      if (std::uint8_t* row = regionRow(y); row && clipped(x, a) > 0) Depth::Run(row, x, clipped(x, a), b);
-      x += a;
-    } else if (b == 0) {  // end of line; a line end onto the row above the picture is allowed
-      ++y;
-      x = 0;
-      if (y > g.height) throw EVxDIBInvalidDIB(texts.endOfLine);
-    } else if (b == 1) {  // end of bitmap
-      break;
-    } else if (b == 2) {  // delta
-      std::uint8_t dx = 0;
-      std::uint8_t dy = 0;
-      if (!in.TakePair(dx, dy)) break;
-      x += dx;
-      y += dy;
-      if (x > limit || y > g.height) throw EVxDIBInvalidDIB(texts.delta);
-    } else {  // b literal pixels
-      if (x + b > limit || y >= g.height) throw EVxDIBInvalidDIB(texts.absolute);
-      // A literal cut short by the end of the data writes the pixels that are there.
-      const std::int64_t bytes = std::min(Depth::LiteralBytes(b), in.Left());
-      const std::int64_t n = clipped(x, std::min<std::int64_t>(b, Depth::PixelsIn(bytes)));
-      if (std::uint8_t* row = regionRow(y); row && n > 0) Depth::Literal(row, x, n, in.Here());
-      in.Skip(Depth::LiteralSpan(b));
-      x += b;
-    }
+  const int threads = ConversionThreads(regionStride * regionRows + std::max(Source.BitsSize, 0));
+  if (threads <= 1 || g.height < 2) {
+    walk.template Walk<true>(Source, {}, INT64_MAX, noMarks);
+  } else {
+    // Stream row boundary b x height / threads starts band b; its walk begins at the first
+    // code after the one that reached that row (a band no code reaches starts, and ends, where
+    // the stream ends).
+    const int bands = static_cast<int>(std::min<std::int64_t>(threads, g.height));
+    std::vector<WalkState> starts(static_cast<std::size_t>(bands) + 1);
+    int next = 1;
+    const WalkState end = walk.template Walk<false>(Source, {}, INT64_MAX, [&](const WalkState& at) {
+      while (next < bands && at.y >= g.height * next / bands) starts[static_cast<std::size_t>(next++)] = at;
+    });
+    for (; next <= bands; ++next) starts[static_cast<std::size_t>(next)] = end;
+    RunBands(bands, bands, [&](int band, std::int64_t, std::int64_t) {
+      const auto b = static_cast<std::size_t>(band);
+      walk.template Walk<true>(Source, starts[b], starts[b + 1].offset, noMarks);
+    });
   }
 
   TDIBInfos out = Source;
@@ -268,14 +345,21 @@ void DecodeRLE(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const De
 // The stream being written into the work buffer. Every write first checks that, after it, room
 // stays for the end-of-line and end-of-bitmap codes that must still follow; when it does not,
 // the stream would outgrow the uncompressed pixels and encoding gives up.
+//
+// A band of rows encoded on its own writes a part of the stream that begins at an offset not
+// yet known: its capacity is what is left after the least the rows before it can take, and
+// Reach() keeps the furthest any check looked, so that the check can be made again with the
+// real offset once the parts before it are done.
 class StreamWriter {
 public:
   StreamWriter(std::uint8_t* buffer, std::int64_t capacity, const char* failText)
       : out_(buffer), capacity_(capacity), failText_(failText) {}
 
   std::int64_t Length() const { return pos_; }
+  std::int64_t Reach() const { return reach_; }
 
-  void Room(std::int64_t need) const {
+  void Room(std::int64_t need) {
+    reach_ = std::max(reach_, pos_ + need);
     if (capacity_ - pos_ < need) throw EVxDIBCompressionFailed(failText_);
   }
   void Pair(std::int64_t count, std::uint8_t value) {
@@ -285,10 +369,6 @@ public:
   void EndOfLine() {
     Room(4);
     Put(0, 0);
-  }
-  void EndOfBitmap() {
-    Room(2);
-    Put(0, 1);
   }
   // Absolute run header, literal bytes and the pad byte; the caller has checked the room.
   void Absolute(std::int64_t count, const std::uint8_t* bytes, std::int64_t length) {
@@ -307,6 +387,7 @@ private:
   std::uint8_t* out_;
   std::int64_t capacity_;
   std::int64_t pos_ = 0;
+  std::int64_t reach_ = 0;
   const char* failText_;
 };
 
@@ -461,30 +542,53 @@ void EncodeRLE(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const En
   const std::int64_t rowBytes = Depth::kBitCount == 8 ? g.width : (g.width + 1) / 2;
   const bool bottomUp = sh.biHeight > 0;
 
-  // The stream may be no longer than the plain pixels; the work buffer is that size.
-  PixelMemory work(g.size, false);
-  StreamWriter out(work.Bits(), g.size, texts.failed);
-  for (std::int64_t k = 0; k < g.height; ++k) {
-    const std::int64_t stored = bottomUp ? k : g.height - 1 - k;
-    const std::uint8_t* row = Source.Bits + stored * g.stride;
-    if constexpr (Depth::kBitCount == 8) {
-      Emitter8 emit{out, texts};
-      EncodeRow(row, rowBytes, kMaxPiece8, emit);
-    } else {
-      Emitter4 emit{out, texts, g.width};
-      EncodeRow(row, rowBytes, kMaxPiece4, emit);
-    }
-    out.EndOfLine();
+  // The stream may be no longer than the plain pixels. Rows are encoded in bands of stream
+  // rows, each into a work buffer of its own; every row takes at least 4 bytes (a code and the
+  // line end), so a band's part can start no earlier than 4 bytes a row before it.
+  const int bands = static_cast<int>(
+      std::min<std::int64_t>(ConversionThreads(2 * std::int64_t{g.size}), g.height));
+  std::vector<std::unique_ptr<WorkArray<std::uint8_t>>> work;
+  std::vector<StreamWriter> parts;
+  for (int band = 0; band < bands; ++band) {
+    const std::int64_t capacity = g.size - 4 * (g.height * band / bands);
+    work.push_back(std::make_unique<WorkArray<std::uint8_t>>(static_cast<std::size_t>(capacity)));
+    parts.emplace_back(work.back()->Data(), capacity, texts.failed);
   }
-  out.EndOfBitmap();
+  RunBands(g.height, bands, [&](int band, std::int64_t begin, std::int64_t end) {
+    StreamWriter& out = parts[static_cast<std::size_t>(band)];
+    for (std::int64_t k = begin; k < end; ++k) {
+      const std::int64_t stored = bottomUp ? k : g.height - 1 - k;
+      const std::uint8_t* row = Source.Bits + stored * g.stride;
+      if constexpr (Depth::kBitCount == 8) {
+        Emitter8 emit{out, texts};
+        EncodeRow(row, rowBytes, kMaxPiece8, emit);
+      } else {
+        Emitter4 emit{out, texts, g.width};
+        EncodeRow(row, rowBytes, kMaxPiece4, emit);
+      }
+      out.EndOfLine();
+    }
+  });
+  // Each part's checks again at its real offset; then the end-of-bitmap code.
+  std::int64_t length = 0;
+  for (const StreamWriter& part : parts) {
+    if (length + part.Reach() > g.size) throw EVxDIBCompressionFailed(texts.failed);
+    length += part.Length();
+  }
+  if (length + 2 > g.size) throw EVxDIBCompressionFailed(texts.failed);
 
-  const auto length = static_cast<std::int32_t>(out.Length());
-  PixelMemory stream(length, UseFMO);
-  std::memcpy(stream.Bits(), work.Bits(), static_cast<std::size_t>(length));
+  PixelMemory stream(static_cast<std::int32_t>(length + 2), UseFMO);
+  std::uint8_t* to = stream.Bits();
+  for (std::size_t band = 0; band < parts.size(); ++band) {
+    std::memcpy(to, work[band]->Data(), static_cast<std::size_t>(parts[band].Length()));
+    to += parts[band].Length();
+  }
+  to[0] = 0;  // end of bitmap
+  to[1] = 1;
 
   TDIBInfos result = Source;
   result.Header.biCompression = Depth::kCompression;
-  result.Header.biSizeImage = static_cast<std::uint32_t>(length);
+  result.Header.biSizeImage = static_cast<std::uint32_t>(length + 2);
   result.Header.biHeight = static_cast<std::int32_t>(g.height);
   stream.CommitTo(result);
   Result = result;

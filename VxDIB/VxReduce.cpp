@@ -1,8 +1,11 @@
 // Palette reductions: 24 bit to 8 or 4 bit (the Low forms over a 5-6-5 cell histogram, the High
 // forms over every pixel through a divide tree) and 8 bit to 4 bit by merging used entries.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "VxDIB/VxColorDivide.h"
 #include "VxDIB/VxConvert.h"
@@ -55,11 +58,14 @@ static_assert(CellOfSample(200 << 16 | 100 << 8 | 50) == 52006);
 
 // Writes each row's indices, indexOf(pixel value) per pixel: one byte each for 8 bits, two a
 // byte for 4 bits (the left pixel in the high nibble; an odd width leaves the last low nibble 0).
+// Rows are mapped in bands on several threads, each with its own copy of indexOf (which may
+// keep a cache of its own, but must give each value the same index wherever it is asked).
 template <int ResultBits, int SourceBytes, class IndexOf>
 void MapPixels(const TDIBInfos& source, const TConversionShape& shape, Byte* out,
-               IndexOf indexOf) {
+               const IndexOf& mapping) {
   const std::int64_t width = shape.width;
-  ForEachRow(source, shape, out, [&](const Byte* in, Byte* row, std::int64_t) {
+  ForEachRowInBands(source, shape, out, [&] {
+    return [&, indexOf = mapping](const Byte* in, Byte* row, std::int64_t) mutable {
     if constexpr (ResultBits == 8) {
       for (std::int64_t x = 0; x < width; ++x) row[x] = indexOf(PixelAt<SourceBytes>(in, x, width));
     } else {
@@ -72,6 +78,7 @@ void MapPixels(const TDIBInfos& source, const TConversionShape& shape, Byte* out
       if (x < width)
         row[x >> 1] = static_cast<Byte>(indexOf(PixelAt<SourceBytes>(in, x, width)) << 4);
     }
+    };
   });
 }
 
@@ -129,14 +136,14 @@ inline void CountPixel(std::uint64_t* words, CellTotalsTable& totals, TColorSamp
   words[cell] = word;
 }
 
-// Neighbouring pixels mostly share a cell, and each update of a cell waits for the one before;
-// counting a row of the upper half and one of the lower half side by side interleaves two
-// such chains. The sums are the same in any order.
-void CountCells(const TDIBInfos& source, const TConversionShape& shape, std::uint64_t* words,
-                CellTotalsTable& totals) {
+// Counts rows [begin, end). Neighbouring pixels mostly share a cell, and each update of a cell
+// waits for the one before; counting a row of the upper half and one of the lower half side by
+// side interleaves two such chains. The sums are the same in any order.
+void CountCells(const TDIBInfos& source, const TConversionShape& shape, std::int64_t begin,
+                std::int64_t end, std::uint64_t* words, CellTotalsTable& totals) {
   const std::int64_t width = shape.width;
-  const std::int64_t half = shape.rows / 2;
-  for (std::int64_t y = 0; y < half; ++y) {
+  const std::int64_t half = (end - begin) / 2;
+  for (std::int64_t y = begin; y < begin + half; ++y) {
     const Byte* upper = source.Bits + y * shape.sourceStride;
     const Byte* lower = source.Bits + (y + half) * shape.sourceStride;
     for (std::int64_t x = 0; x < width; ++x) {
@@ -144,11 +151,18 @@ void CountCells(const TDIBInfos& source, const TConversionShape& shape, std::uin
       CountPixel(words, totals, PixelAt<3>(lower, x, width));
     }
   }
-  if (shape.rows % 2) {
-    const Byte* last = source.Bits + (shape.rows - 1) * shape.sourceStride;
+  if ((end - begin) % 2) {
+    const Byte* last = source.Bits + (end - 1) * shape.sourceStride;
     for (std::int64_t x = 0; x < width; ++x) CountPixel(words, totals, PixelAt<3>(last, x, width));
   }
 }
+
+// The counts of one band of rows: every band has tables of its own, added up cell by cell
+// afterwards (integer sums, so the totals do not depend on the bands).
+struct BandCounts {
+  WorkArray<std::uint64_t> words{kCellCount};
+  CellTotalsTable totals;
+};
 
 template <int ResultBits>
 void ReduceLow(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const TProgressStep& Step,
@@ -157,19 +171,36 @@ void ReduceLow(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const TP
   CheckSource(Source, 24, BI_RGB, message);
   const TConversionShape shape = ShapeOf(Source, 24, ResultBits);
   PixelMemory pixels(shape.resultSize, UseFMO);
-  WorkArray<std::uint64_t> words(kCellCount);
-  CellTotalsTable totals;
-  CountCells(Source, shape, words.Data(), totals);
+  const int threads = ConversionThreads(shape.rows * static_cast<std::int64_t>(shape.sourceStride));
+  std::vector<std::unique_ptr<BandCounts>> bands;
+  for (int b = 0; b < std::max<std::int64_t>(1, std::min<std::int64_t>(threads, shape.rows)); ++b)
+    bands.push_back(std::make_unique<BandCounts>());
+  RunBands(shape.rows, static_cast<int>(bands.size()),
+           [&](int band, std::int64_t begin, std::int64_t end) {
+             BandCounts& counts = *bands[static_cast<std::size_t>(band)];
+             CountCells(Source, shape, begin, end, counts.words.Data(), counts.totals);
+           });
+  auto cellTotal = [&](std::uint32_t cell) {
+    CellTotals c = bands[0]->totals.Total(cell, bands[0]->words[cell]);
+    for (std::size_t b = 1; b < bands.size(); ++b) {
+      const CellTotals more = bands[b]->totals.Total(cell, bands[b]->words[cell]);
+      c.red += more.red;
+      c.green += more.green;
+      c.blue += more.blue;
+      c.count += more.count;
+    }
+    return c;
+  };
 
   // Each used cell's colour is the integer part of the mean of its pixels; the used cells go to
   // the front of the histogram in cell order.
   std::int32_t used = 0;
   for (std::uint32_t cell = 0; cell < kCellCount; ++cell)
-    used += totals.Total(cell, words[cell]).count != 0 ? 1 : 0;
+    used += cellTotal(cell).count != 0 ? 1 : 0;
   WorkArray<TColorCell> histogram(static_cast<std::size_t>(std::max(used, 1)));
   std::size_t k = 0;
   for (std::uint32_t cell = 0; cell < kCellCount; ++cell) {
-    const CellTotals c = totals.Total(cell, words[cell]);
+    const CellTotals c = cellTotal(cell);
     if (c.count == 0) continue;
     TColorCell& record = histogram[k++];
     record.Red = static_cast<std::int32_t>(c.red / c.count + (cell >> 11) * 8);
@@ -257,24 +288,28 @@ void ReduceHigh(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const T
     // array's byte size are far from overflowing.
     const std::int64_t count = shape.width * shape.rows;
     WorkArray<TColorSample> samples(static_cast<std::size_t>(count));
-    TColorSample* s = samples.Data();
-    for (std::int64_t y = 0; y < shape.rows; ++y) {
-      const Byte* p = Source.Bits + y * shape.sourceStride;
-      for (std::int64_t x = 0; x < shape.width; ++x) *s++ = PixelAt<3>(p, x, shape.width);
-    }
+    RunBands(shape.rows,
+             ConversionThreads(shape.rows * static_cast<std::int64_t>(shape.sourceStride) * 2),
+             [&](int, std::int64_t begin, std::int64_t end) {
+               TColorSample* s = samples.Data() + begin * shape.width;
+               for (std::int64_t y = begin; y < end; ++y) {
+                 const Byte* p = Source.Bits + y * shape.sourceStride;
+                 for (std::int64_t x = 0; x < shape.width; ++x) *s++ = PixelAt<3>(p, x, shape.width);
+               }
+             });
     std::int32_t nodeCount = 1;  // node 0 is the root
     DivideColorSamples(samples.Data(), 0, count, 0, depth, palette, entries, Step, nodes, nodeCount,
                        0);
   }
 
-  // Neighbouring pixels of one colour share the walk. In larger pictures most pixels find
-  // their leaf through their cell, and only the rest walk.
-  TColorSample last = 0xFFFFFFFF;
-  Byte lastIndex = 0;
-  auto walk = [&](TColorSample v) {
+  // Neighbouring pixels of one colour share the walk (each band of rows remembers its own last
+  // colour). In larger pictures most pixels find their leaf through their cell, and only the
+  // rest walk.
+  const TDivideNode* const tree = nodes;
+  auto walk = [tree, last = TColorSample{0xFFFFFFFF}, lastIndex = Byte{0}](TColorSample v) mutable {
     if (v != last) {
       last = v;
-      lastIndex = WalkTree(nodes, v);
+      lastIndex = WalkTree(tree, v);
     }
     return lastIndex;
   };
@@ -284,7 +319,7 @@ void ReduceHigh(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const T
     WorkArray<std::int16_t> cellLeaf(kCellCount);
     FillCellLeaves(nodes, cellLeaf.Data());
     const std::int16_t* leaves = cellLeaf.Data();
-    MapPixels<ResultBits, 3>(Source, shape, pixels.Bits(), [&](TColorSample v) {
+    MapPixels<ResultBits, 3>(Source, shape, pixels.Bits(), [leaves, walk](TColorSample v) mutable {
       const std::int16_t leaf = leaves[CellOfSample(v)];
       return leaf >= 0 ? static_cast<Byte>(leaf) : walk(v);
     });
@@ -320,19 +355,31 @@ void Convert8BitRGBTo4BitRGB(const TDIBInfos& Source, TDIBInfos& Result, bool Us
   const TConversionShape shape = ShapeOf(Source, 8, 4);
   PixelMemory pixels(shape.resultSize, UseFMO);
 
-  // Four counters per index, so that runs of one index do not wait on one memory cell.
-  std::uint32_t counts[4][kMaxColors]{};
-  for (std::int64_t y = 0; y < shape.rows; ++y) {
-    const Byte* p = Source.Bits + y * shape.sourceStride;
-    std::int64_t x = 0;
-    for (; x + 4 <= shape.width; x += 4) {
-      ++counts[0][p[x]];
-      ++counts[1][p[x + 1]];
-      ++counts[2][p[x + 2]];
-      ++counts[3][p[x + 3]];
+  // Four counters per index, so that runs of one index do not wait on one memory cell; one set
+  // per band of rows, added up afterwards.
+  using Counts = std::array<std::array<std::uint32_t, kMaxColors>, 4>;
+  const int threads = static_cast<int>(std::min<std::int64_t>(
+      ConversionThreads(shape.rows * static_cast<std::int64_t>(shape.sourceStride)),
+      std::max<std::int64_t>(shape.rows, 1)));
+  std::vector<Counts> bandCounts(static_cast<std::size_t>(threads), Counts{});
+  RunBands(shape.rows, threads, [&](int band, std::int64_t begin, std::int64_t end) {
+    Counts& counts = bandCounts[static_cast<std::size_t>(band)];
+    for (std::int64_t y = begin; y < end; ++y) {
+      const Byte* p = Source.Bits + y * shape.sourceStride;
+      std::int64_t x = 0;
+      for (; x + 4 <= shape.width; x += 4) {
+        ++counts[0][p[x]];
+        ++counts[1][p[x + 1]];
+        ++counts[2][p[x + 2]];
+        ++counts[3][p[x + 3]];
+      }
+      for (; x < shape.width; ++x) ++counts[0][p[x]];
     }
-    for (; x < shape.width; ++x) ++counts[0][p[x]];
-  }
+  });
+  Counts counts{};
+  for (const Counts& band : bandCounts)
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < kMaxColors; ++i) counts[j][i] += band[j][i];
 
   // One record per used palette position, in index order; two positions with the same colour
   // stay two records with their own weights.

@@ -27,6 +27,9 @@ public:
   PixelMemory(std::int32_t size, bool useFMO) : size_(size), useFMO_(useFMO) {
     GetMemory(size, handle_, bits_, useFMO);
   }
+  // Takes over the view of a mapping made elsewhere (a file's bytes, mapped privately).
+  PixelMemory(std::int32_t size, THandle mapping, std::uint8_t* view)
+      : size_(size), useFMO_(true), handle_(mapping), bits_(view) {}
   ~PixelMemory() {
     if (bits_) ReleaseMemory(handle_, bits_, useFMO_);
   }

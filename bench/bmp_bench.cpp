@@ -2,6 +2,7 @@
 // Pictures come from bench/make-images (bench/work/).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -33,6 +34,24 @@ void BM_SaveFile(benchmark::State& state, const char* name) {
   const std::string out = kWork + "bench-out.bmp";
   for (auto _ : state) dib.SaveToFile(out);
   std::remove(out.c_str());
+  SetPixelRate(state, dib);
+}
+
+// Loading a 24-bit file of about Arg KB: where mapping the pixel data overtakes reading it.
+void BM_LoadFileOfSize(benchmark::State& state) {
+  const std::int64_t side = 1 + static_cast<std::int64_t>(
+                                    std::sqrt(static_cast<double>(state.range(0)) * 1024 / 3));
+  TVxDIB dib;
+  dib.SetPixelFormat(vxPf24Bit);
+  dib.SetWidth(static_cast<int>(side));
+  dib.SetHeight(static_cast<int>(side));
+  const std::string path = kWork + "bench-size.bmp";
+  dib.SaveToFile(path);
+  for (auto _ : state) {
+    dib.LoadFromFile(path);
+    benchmark::DoNotOptimize(dib.GetPixels(0, 0));
+  }
+  std::remove(path.c_str());
   SetPixelRate(state, dib);
 }
 
@@ -85,6 +104,7 @@ void BM_FirstWriteOnSharedCard(benchmark::State& state) {
 BENCHMARK_CAPTURE(BM_LoadFile, card8, "card8.bmp");
 BENCHMARK_CAPTURE(BM_LoadFile, card24, "card24.bmp");
 BENCHMARK_CAPTURE(BM_LoadFile, photo12MP, "photo24.bmp")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFileOfSize)->RangeMultiplier(2)->Range(64, 8192)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadMemory, photo12MP, "photo24.bmp")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SaveFile, card8, "card8.bmp");
 BENCHMARK_CAPTURE(BM_SaveFile, photo12MP, "photo24.bmp")->Unit(benchmark::kMillisecond);

@@ -29,9 +29,13 @@ struct PaletteObject {
 
 struct FileMappingObject {
   std::size_t size;
-  void* memory;  // zero-filled, size bytes (at least one byte is allocated)
+  void* memory;  // zero-filled, size bytes (at least one byte is allocated); or a file's bytes
   bool mapped;   // a view is mapped; the memory then stays until it is unmapped
   void* native = nullptr;  // Windows: memory is the mapped view, nullptr while none is
+  // A private view of a file (POSIX): the system maps whole pages, and memory is lead bytes
+  // into them (the byte at the offset asked for).
+  bool file = false;
+  std::size_t lead = 0;
 };
 
 struct GlobalBlockObject {

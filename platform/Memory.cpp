@@ -1,5 +1,6 @@
 #include "platform/Memory.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/Errors.h"
@@ -10,9 +11,10 @@ namespace korvel {
 
 namespace {
 
-long gFailAt = 0;
-long gCount = 0;
-long gHeapBlocks = 0;  // live; the other counts come from the tables
+// Atomic: the conversions' threads take work memory of their own.
+std::atomic<long> gFailAt{0};
+std::atomic<long> gCount{0};
+std::atomic<long> gHeapBlocks{0};  // live; the other counts come from the tables
 
 }  // namespace
 
@@ -24,8 +26,9 @@ void AllocationSeam::FailAt(long n) {
 long AllocationSeam::Count() { return gCount; }
 
 bool AllocationSeam::Next() {
-  ++gCount;
-  return gFailAt > 0 && gCount == gFailAt;
+  const long count = ++gCount;
+  const long failAt = gFailAt.load();
+  return failAt > 0 && count == failAt;
 }
 
 void* HeapAllocZeroed(std::size_t size) {
@@ -43,7 +46,7 @@ void HeapFree(void* block) {
 }
 
 MemoryCounters LiveMemory() {
-  return {gHeapBlocks, handles::Count<handles::FileMappingObject>(), system::MappedViews(),
+  return {gHeapBlocks.load(), handles::Count<handles::FileMappingObject>(), system::MappedViews(),
           handles::Count<handles::GlobalBlockObject>()};
 }
 

@@ -40,6 +40,14 @@ void HeapFree(void* block);
 // address that is not a mapped view, CloseHandle for an unknown handle. A mapping closed while
 // its view is mapped keeps its memory until the view is unmapped.
 THandle CreateFileMapping(std::size_t size);
+// A mapping of size bytes (at least 1) of an open file (fd, as TFileStream holds it) from
+// offset on, private and copy-on-write: its view reads the file's bytes, a write to the view
+// copies only the pages it touches, and the file never changes. Released as any mapping. 0
+// when the system cannot map the file; the caller then reads it. Reading a page of the view
+// whose part of the file another program has since cut off raises SIGBUS. Windows always
+// gives 0: it keeps a mapped file from being replaced, which would stop a picture from being
+// saved over the file it came from.
+THandle CreatePrivateFileMapping(int fd, std::uint64_t offset, std::size_t size);
 void* MapViewOfFile(THandle mapping);
 bool UnmapViewOfFile(void* view);
 bool CloseHandle(THandle mapping);

@@ -47,12 +47,26 @@ void FreeMappingMemory(void* memory, std::size_t size) {
     ::munmap(memory, size);
 }
 
+// A private file view's pages: they start lead bytes before its memory.
+void FreeFileView(void* memory, std::size_t lead, std::size_t size) {
+  ::munmap(static_cast<char*>(memory) - lead, lead + size);
+}
+
+void FreeMapping(const handles::FileMappingObject& mapping) {
+  if (mapping.file)
+    FreeFileView(mapping.memory, mapping.lead, mapping.size);
+  else
+    FreeMappingMemory(mapping.memory, mapping.size);
+}
+
 // The mapped views by address. A view is what UnmapViewOfFile is given; an address that is not
 // one of these is refused. A mapping closed while its view is still mapped leaves the memory to
 // the view, as the platform does, and the unmap frees it.
 struct MappedView {
   std::size_t size;
   THandle mapping;  // the mapping's handle, unknown to the table once the mapping is closed
+  bool file;
+  std::size_t lead;
 };
 std::unordered_map<void*, MappedView> gViews;
 
@@ -67,11 +81,34 @@ THandle CreateFileMapping(std::size_t size) {
   return handle;
 }
 
+THandle CreatePrivateFileMapping(int fd, std::uint64_t offset, std::size_t size) {
+  if (fd < 0 || size == 0) return 0;
+  const auto pageSize = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  const std::uint64_t start = offset / pageSize * pageSize;
+  const auto lead = static_cast<std::size_t>(offset - start);
+  // Mapped for reading first, with every page entered at once (a page fault for each 4 KB
+  // read would cost about what copying it does); then made writable, which leaves the file's
+  // pages shared until a write copies one. Populating a writable private mapping would copy
+  // them all.
+  void* pages = ::mmap(nullptr, lead + size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd,
+                       static_cast<off_t>(start));
+  if (pages == MAP_FAILED) return 0;
+  if (::mprotect(pages, lead + size, PROT_READ | PROT_WRITE) != 0) {
+    ::munmap(pages, lead + size);
+    return 0;
+  }
+  void* memory = static_cast<char*>(pages) + lead;
+  const THandle handle =
+      handles::Insert(handles::FileMappingObject{size, memory, false, nullptr, true, lead});
+  if (!handle) FreeFileView(memory, lead, size);
+  return handle;
+}
+
 void* MapViewOfFile(THandle handle) {
   auto* mapping = handles::Find<handles::FileMappingObject>(handle);
   if (!mapping || mapping->mapped || AllocationSeam::Next()) return nullptr;
   try {
-    gViews.emplace(mapping->memory, MappedView{mapping->size, handle});
+    gViews.emplace(mapping->memory, MappedView{mapping->size, handle, mapping->file, mapping->lead});
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -86,6 +123,8 @@ bool UnmapViewOfFile(void* view) {
   gViews.erase(it);
   if (auto* mapping = handles::Find<handles::FileMappingObject>(mapped.mapping))
     mapping->mapped = false;
+  else if (mapped.file)
+    FreeFileView(view, mapped.lead, mapped.size);
   else
     FreeMappingMemory(view, mapped.size);
   return true;
@@ -94,7 +133,7 @@ bool UnmapViewOfFile(void* view) {
 bool CloseHandle(THandle handle) {
   const auto mapping = handles::Remove<handles::FileMappingObject>(handle);
   if (!mapping) return false;
-  if (!mapping->mapped) FreeMappingMemory(mapping->memory, mapping->size);
+  if (!mapping->mapped) FreeMapping(*mapping);
   return true;
 }
 

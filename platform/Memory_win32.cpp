@@ -38,6 +38,11 @@ THandle CreateFileMapping(std::size_t size) {
   return handle;
 }
 
+// Windows refuses to replace or delete a file while a view of it is mapped, so a picture held
+// in a view of its own file could no longer be saved over that file (nor the file be removed)
+// while the picture lives: files are read here.
+THandle CreatePrivateFileMapping(int, std::uint64_t, std::size_t) { return 0; }
+
 void* MapViewOfFile(THandle handle) {
   auto* mapping = handles::Find<handles::FileMappingObject>(handle);
   if (!mapping || mapping->mapped || AllocationSeam::Next()) return nullptr;

@@ -70,6 +70,9 @@ public:
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
   std::int64_t Size() override;
 
+  // The file descriptor, for a private mapping of the file's bytes (CreatePrivateFileMapping).
+  int Descriptor() const { return fd_; }
+
   // The errno of the first write that could not move every byte, 0 while all writes succeeded.
   // A writer that reports only "Stream write error" leaves the reason here.
   int WriteErrorCode() const { return writeError_; }

@@ -6,6 +6,10 @@
 
 #include <climits>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "VxDIB/VxDIB.h"
 #include "platform/Memory.h"
@@ -405,6 +409,85 @@ TEST(BmpFiles, FileErrorsNameTheFile) {
   back.LoadFromFile(path.string());
   EXPECT_EQ(SaveBytes(back), SaveBytes(dib));
   std::filesystem::remove(path);
+}
+
+// A file of a few hundred KB has its pixel rows mapped privately where the system allows it
+// (POSIX): the picture reads the file's bytes, a write to the picture leaves the file as it was,
+// saving over the file it came from keeps both right, and releasing the picture releases the
+// mapping. A card is read as before.
+TEST(BmpFiles, LargeFilesNeverChangeThroughThePicture) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("korvel_bmpfile_map_" + std::to_string(::getpid()) + ".bmp");
+  auto fileBytes = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  BmpSpec big;
+  big.width = 401;  // rows of 1204 bytes: the pixel data does not start on a page
+  big.height = 300;
+  big.bitCount = 24;
+  big.pixels = test::MakeRows(300, 1204, [](int r, int b) { return r * 7 + b * 13; });
+  const MemoryCounters before = LiveMemory();
+  {
+    TVxDIB source;
+    LoadBytes(source, BuildBmp(big));
+    source.SaveToFile(path.string());
+  }
+  const Bytes original = fileBytes();
+  {
+    TVxDIB dib;
+    dib.LoadFromFile(path.string());
+    EXPECT_EQ(SaveBytes(dib), original);
+    const std::int32_t old = dib.GetPixels(400, 150);
+    dib.SetPixels(400, 150, 0x123456);
+    dib.SetPixels(0, 0, 0x654321);
+    EXPECT_EQ(dib.GetPixels(400, 150), 0x123456);
+    EXPECT_EQ(fileBytes(), original);
+
+    // Saved over the file it was loaded from: the file gets the edited picture, and the picture
+    // still holds what it held.
+    const Bytes edited = SaveBytes(dib);
+    dib.SaveToFile(path.string());
+    EXPECT_EQ(fileBytes(), edited);
+    EXPECT_EQ(SaveBytes(dib), edited);
+    dib.SetPixels(400, 150, old);
+    TVxDIB again;
+    again.LoadFromFile(path.string());
+    EXPECT_EQ(again.GetPixels(400, 150), 0x123456);
+  }
+  EXPECT_EQ(LiveMemory().fileMappings, before.fileMappings);
+  EXPECT_EQ(LiveMemory().mappedViews, before.mappedViews);
+  EXPECT_EQ(LiveMemory().heapBlocks, before.heapBlocks);
+
+  // A card file: read, the same bytes.
+  {
+    TVxDIB card;
+    LoadBytes(card, BuildBmp(Card8()));
+    card.SaveToFile(path.string());
+    TVxDIB back;
+    back.LoadFromFile(path.string());
+    EXPECT_EQ(SaveBytes(back), fileBytes());
+  }
+  std::filesystem::remove(path);
+}
+
+// The writer hands the picture's own pixel memory to the stream: no copy of the rows on the way.
+TEST(BmpWrite, PixelRowsGoToTheStreamStraightFromThePicture) {
+  struct Recorder : TMemoryStream {
+    std::vector<std::pair<const void*, std::size_t>> writes;
+    std::size_t Write(const void* buffer, std::size_t count) override {
+      writes.emplace_back(buffer, count);
+      return TMemoryStream::Write(buffer, count);
+    }
+  };
+  TVxDIB dib;
+  LoadBytes(dib, BuildBmp(Card8()));
+  Recorder stream;
+  dib.SaveToStream(stream);
+  const TDIBInfos& infos = dib.Storage().DIBInfos;
+  ASSERT_FALSE(stream.writes.empty());
+  EXPECT_EQ(stream.writes.back().first, infos.Bits);
+  EXPECT_EQ(stream.writes.back().second, static_cast<std::size_t>(infos.BitsSize));
 }
 
 }  // namespace
