@@ -124,6 +124,66 @@ std::int64_t BitFieldStride(const BITMAPINFOHEADER& h) {
   return h.biBitCount == 16 ? (h.biWidth * 2LL + 3) / 4 * 4 : h.biWidth * 4LL;
 }
 
+// The top-left part LoadTopLeftFromStream keeps: its width and rows, the first stored row it
+// takes, and where the file's pixels start in the stream.
+struct TopLeftPart {
+  std::int64_t width = 0;
+  std::int64_t rows = 0;
+  std::int64_t firstStored = 0;
+  std::int64_t start = 0;
+};
+
+// A run-length-encoded file: read whole, decoded only as far as the part reaches.
+void ReadRleTopLeft(TStream& Stream, const FileHead& head, TDIBInfos& infos, bool useFMO,
+                    const TopLeftPart& part) {
+  const std::int64_t size = StoredSize(Stream, head);
+  PixelMemory coded(static_cast<std::int32_t>(size), false);
+  Stream.ReadBuffer(coded.Bits(), static_cast<std::size_t>(size));
+  TDIBInfos stored = infos;  // borrows coded's bytes for the decoder
+  stored.Bits = coded.Bits();
+  stored.BitsSize = coded.Size();
+  DecodeRLETopLeft(stored, infos, useFMO, static_cast<int>(part.width), static_cast<int>(part.rows));
+}
+
+// Plain rows: only the part's rows are read, each cut to the part's width.
+void ReadPlainTopLeft(TStream& Stream, const FileHead& head, TDIBInfos& infos, bool useFMO,
+                      const TopLeftPart& part) {
+  const BITMAPINFOHEADER& h = infos.Header;
+  const int bitCount = h.biBitCount;
+  const std::int64_t size = StoredSize(Stream, head);
+  const std::int64_t stride = RowStride(h.biWidth, bitCount);
+  const std::int64_t partStride = RowStride(part.width, bitCount);
+  PixelMemory pixels(static_cast<std::int32_t>(partStride * part.rows), useFMO);
+  for (std::int64_t r = 0; r < part.rows; ++r) {
+    Stream.Seek(part.start + (part.firstStored + r) * stride, TSeekOrigin::soBeginning);
+    Stream.ReadBuffer(pixels.Bits() + r * partStride, static_cast<std::size_t>(partStride));
+  }
+  Stream.Seek(part.start + size, TSeekOrigin::soBeginning);
+  pixels.CommitTo(infos);
+}
+
+// 16- and 32-bit rows: the part's rows converted to 24 bits as they are read.
+void ReadBitFieldsTopLeft(TStream& Stream, TDIBInfos& infos, bool useFMO, const TopLeftPart& part) {
+  const BITMAPINFOHEADER& h = infos.Header;
+  const int bitCount = h.biBitCount;
+  const std::int64_t rows = AbsHeight(h);
+  std::uint32_t masks[3];
+  DIBMasks(infos, TDIBSource::BmpFile, masks);
+  const std::int64_t stride = BitFieldStride(h);
+  if (stride * rows > Stream.Remaining()) throw EReadError(kReadErrorText);
+  const BitFieldRows converter(bitCount, part.width, masks);
+  PixelMemory pixels(static_cast<std::int32_t>(converter.ResultStride() * part.rows), useFMO);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(converter.SourceStride()));
+  for (std::int64_t r = 0; r < part.rows; ++r) {
+    Stream.Seek(part.start + (part.firstStored + r) * stride, TSeekOrigin::soBeginning);
+    Stream.ReadBuffer(row.data(), row.size());
+    converter.ConvertRow(row.data(), pixels.Bits() + r * converter.ResultStride());
+  }
+  Stream.Seek(part.start + stride * rows, TSeekOrigin::soBeginning);
+  FinishTrueColorInfos(infos);
+  pixels.CommitTo(infos);
+}
+
 }  // namespace
 
 void TVxInternalDIB::LoadFromStream(TStream& Stream) {
@@ -169,44 +229,13 @@ TPictureSize TVxInternalDIB::LoadTopLeftFromStream(TStream& Stream, int Width, i
   CheckVxDIBPixelLimit(partWidth, partRows, kLoadRoutine);
   // The top rows as shown are the last stored rows of a bottom-up file.
   const std::int64_t firstStored = h.biHeight > 0 ? rows - partRows : 0;
-  const std::int64_t start = Stream.Position();
-
-  if (rle) {
-    const std::int64_t size = StoredSize(Stream, head);
-    PixelMemory coded(static_cast<std::int32_t>(size), false);
-    Stream.ReadBuffer(coded.Bits(), static_cast<std::size_t>(size));
-    TDIBInfos stored = infos;  // borrows coded's bytes for the decoder
-    stored.Bits = coded.Bits();
-    stored.BitsSize = coded.Size();
-    DecodeRLETopLeft(stored, infos, UseFMO, static_cast<int>(partWidth), static_cast<int>(partRows));
-  } else if (h.biCompression == BI_RGB && !IsBitFieldDepth(bitCount)) {
-    const std::int64_t size = StoredSize(Stream, head);
-    const std::int64_t stride = RowStride(h.biWidth, bitCount);
-    const std::int64_t partStride = RowStride(partWidth, bitCount);
-    PixelMemory pixels(static_cast<std::int32_t>(partStride * partRows), UseFMO);
-    for (std::int64_t r = 0; r < partRows; ++r) {
-      Stream.Seek(start + (firstStored + r) * stride, TSeekOrigin::soBeginning);
-      Stream.ReadBuffer(pixels.Bits() + r * partStride, static_cast<std::size_t>(partStride));
-    }
-    Stream.Seek(start + size, TSeekOrigin::soBeginning);
-    pixels.CommitTo(infos);
-  } else {
-    std::uint32_t masks[3];
-    DIBMasks(infos, TDIBSource::BmpFile, masks);
-    const std::int64_t stride = BitFieldStride(h);
-    if (stride * rows > Stream.Remaining()) throw EReadError(kReadErrorText);
-    const BitFieldRows converter(bitCount, partWidth, masks);
-    PixelMemory pixels(static_cast<std::int32_t>(converter.ResultStride() * partRows), UseFMO);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(converter.SourceStride()));
-    for (std::int64_t r = 0; r < partRows; ++r) {
-      Stream.Seek(start + (firstStored + r) * stride, TSeekOrigin::soBeginning);
-      Stream.ReadBuffer(row.data(), row.size());
-      converter.ConvertRow(row.data(), pixels.Bits() + r * converter.ResultStride());
-    }
-    Stream.Seek(start + stride * rows, TSeekOrigin::soBeginning);
-    FinishTrueColorInfos(infos);
-    pixels.CommitTo(infos);
-  }
+  const TopLeftPart part{partWidth, partRows, firstStored, Stream.Position()};
+  if (rle)
+    ReadRleTopLeft(Stream, head, infos, UseFMO, part);
+  else if (h.biCompression == BI_RGB && !IsBitFieldDepth(bitCount))
+    ReadPlainTopLeft(Stream, head, infos, UseFMO, part);
+  else
+    ReadBitFieldsTopLeft(Stream, infos, UseFMO, part);
   h.biWidth = static_cast<std::int32_t>(partWidth);
   h.biHeight = static_cast<std::int32_t>(h.biHeight > 0 ? partRows : -partRows);
   Install(infos);
