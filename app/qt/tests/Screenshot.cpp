@@ -57,7 +57,7 @@ QPixmap Grab(QWidget& window) {
 // The batch window with the sample cards listed, the first one selected: 1 when it cannot be
 // saved or an error was shown.
 int BatchScreenshot(korvel::app::TForm1& form1, korvel::app::test::ScriptedDialogs& dialogs,
-                    const QString& data, const QString& out) {
+                    const QString& data, const QString& out, const QString& outputs) {
   form1.findChild<QAction*>(QStringLiteral("Batch"))->trigger();
   korvel::app::TBatchForm* batch = form1.BatchForm();
   QStringList cards;
@@ -68,8 +68,7 @@ int BatchScreenshot(korvel::app::TForm1& form1, korvel::app::test::ScriptedDialo
   auto* table = batch->findChild<QTableWidget*>(QStringLiteral("CardTable"));
   for (int row = 0; row < 3; ++row) table->item(row, 2)->setText(QString::fromUtf8(prices[row]));
   // Run into a folder of its own, so the states show what a run leaves.
-  QTemporaryDir outputs;
-  dialogs.FolderAnswers << outputs.path();
+  dialogs.FolderAnswers << outputs;
   batch->findChild<QPushButton*>(QStringLiteral("RunButton"))->click();
   while (batch->Model().Running()) QCoreApplication::processEvents();
   table->setCurrentCell(0, 1);
@@ -149,7 +148,8 @@ int main(int argc, char* argv[]) {
       status = 1;
     }
     status = status || !dialogs.Errors.empty();
-    if (argc >= 6) status = BatchScreenshot(form1, dialogs, data, QString::fromLocal8Bit(argv[5])) || status;
+    if (argc >= 6) status = BatchScreenshot(form1, dialogs, data, QString::fromLocal8Bit(argv[5]),
+                                               desk.filePath(QStringLiteral("出品用"))) || status;
     form1.SetPaletteWindow(nullptr);
   }
   korvel::SetClipboard(nullptr);
