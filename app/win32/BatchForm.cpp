@@ -57,7 +57,7 @@ TBatchForm::TBatchForm(HINSTANCE Instance, HWND Owner, TBatchSource Source)
   RegisterWindowClass(Instance, kBatchWindowClass, WindowProc, 1);
   FWindow = ::CreateWindowExW(0, kBatchWindowClass, Wide(kBatchWindowCaption).c_str(),
                               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
-                              800, 460, Owner, nullptr, Instance, this);
+                              800, 520, Owner, nullptr, Instance, this);
   if (!FWindow) throw std::runtime_error("CreateWindowEx");
   FFont = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
   const RECT none{0, 0, 10, 10};
