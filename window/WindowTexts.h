@@ -164,10 +164,6 @@ inline constexpr const char* kReadMeText =
     "「コピー」(Ctrl+C)でクリップボードに送ります。\n"
     "値札・フォント・完売札の画像は「画像ファイルの指定」の「...」ボタンで"
     "変更できます。";
-// What a view without the batch window says instead (captioned kBatchWindowCaption).
-inline constexpr const char* kBatchNotHereText =
-    "このウィンドウには一括処理がまだありません。価格表からまとめて描画するには "
-    "korvel-cli stamp --prices 価格表.csv --out-dir 出力フォルダ を使ってください。";
 inline constexpr const char* kVersionTitle = "バージョン情報";
 inline constexpr const char* kVersionText = "Korvel バージョン 1.0（03/08/31版）";
 

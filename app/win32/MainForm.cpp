@@ -4,6 +4,7 @@
 #include "window/WindowPlacement.h"
 // After the library's headers (see NativeControls.h).
 #include "app/win32/MainForm.h"
+#include "app/win32/BatchForm.h"
 #include "app/win32/WindowIds.h"
 
 #include <shellapi.h>
@@ -156,6 +157,7 @@ TForm1::TForm1(HINSTANCE Instance, const std::string& ExePath, TClipboard& Clipb
 TForm1::~TForm1() { Release(); }
 
 void TForm1::Release() {
+  FBatchForm.reset();
   if (FWindow) ::DestroyWindow(FWindow);
   if (FPopupMenu) ::DestroyMenu(FPopupMenu);
   if (FKeys) ::DestroyAcceleratorTable(FKeys);
@@ -192,7 +194,7 @@ void TForm1::CreateMenus() {
   HMENU clipboard = ::CreatePopupMenu();
   for (int id : {int{kCmdCopy}, int{kCmdPaste}}) add(clipboard, id);
   HMENU run = ::CreatePopupMenu();
-  for (int id : {int{kCmdDraw}, int{kCmdUndo}}) add(run, id);
+  for (int id : {int{kCmdDraw}, int{kCmdUndo}, 0, int{kCmdBatch}}) add(run, id);
   submenu(FMainMenu, kFileMenuCaption, file);
   submenu(FMainMenu, kClipboardMenuCaption, clipboard);
   submenu(FMainMenu, kRunMenuCaption, run);

@@ -15,10 +15,13 @@
 #include <commctrl.h>
 
 #include <array>
+#include <memory>
 #include <functional>
 #include <string>
 
 namespace korvel::win32 {
+
+class TBatchForm;
 
 class TForm1 : private TWindowView {
 public:
@@ -35,6 +38,8 @@ public:
   // The keys of the commands and the dialog keys (Tab between the controls) for a message the
   // loop got; true when the message was handled here.
   bool PreTranslate(MSG& Message);
+  // The batch window, once 一括処理 has opened it; null before.
+  TBatchForm* BatchForm() const { return FBatchForm.get(); }
 
 private:
   // Construction, in MainForm.cpp.
@@ -58,6 +63,8 @@ private:
   static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
   LRESULT HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam);
   void Command(int Id);
+  // 一括処理: shows the batch window, made on first use.
+  void BatchExecute();
   // Runs Step through the model: an exception it raises ends it there and is shown in an
   // error box.
   void Run(const std::function<void()>& Command) { FModel.Run(Command); }
@@ -113,6 +120,7 @@ private:
   HMENU FMainMenu = nullptr;
   HMENU FPopupMenu = nullptr;
   TForm2 FForm2;
+  std::unique_ptr<TBatchForm> FBatchForm;
   TMainWindowModel FModel;
   bool FSettingsSaved = false;
   std::string FHint;      // the current hint

@@ -8,6 +8,7 @@
 #include "window/PriceBox.h"
 // After the library's headers (see NativeControls.h).
 #include "app/win32/MainForm.h"
+#include "app/win32/BatchForm.h"
 #include "app/win32/WindowIds.h"
 
 #include <shellapi.h>
@@ -200,9 +201,29 @@ void TForm1::Command(int Id) {
     case kCmdExit1: Close(); break;
     case kCmdReadMe: ShowText(kReadMeTitle, kReadMeText); break;
     case kCmdVersion: ShowText(kVersionTitle, kVersionText); break;
-    // The batch window exists in the Qt view only so far; the key says where to turn meanwhile.
-    case kCmdBatch: ShowText(kBatchWindowCaption, kBatchNotHereText); break;
+    case kCmdBatch: BatchExecute(); break;
   }
+}
+
+void TForm1::BatchExecute() {
+  // The batch window stamps with this window's masks and colour choice, and its output folder is
+  // kept with this window's settings.
+  if (!FBatchForm) {
+    TBatchSource source{
+        [this] {
+          const TCardComposer& composer = FModel.Composer();
+          return TImagePaths{composer.TagImagePath(), composer.FontImagePath(), composer.SOImagePath()};
+        },
+        [this] {
+          return Checked(RadioButton4)   ? TColorMode::Palette
+                 : Checked(RadioButton5) ? TColorMode::Picked
+                                         : TColorMode::Used;
+        },
+        [this] { return FModel.BatchOutputFolder(); },
+        [this](const std::string& Folder) { FModel.SetBatchOutputFolder(Folder); }};
+    FBatchForm = std::make_unique<TBatchForm>(FInstance, FWindow, std::move(source));
+  }
+  FBatchForm->Show();
 }
 
 void TForm1::OpenFile(const std::string& Path) {

@@ -33,11 +33,13 @@
 #include "platform/Memory.h"
 #include "tests/BmpBuilder.h"
 #include "tests/PictureBuilders.h"
+#include "window/BatchWindowModel.h"
 #include "window/CardClipboard.h"
 #include "window/MainWindowModel.h"
 #include "window/PaletteChoice.h"
 // After the library's headers (see NativeControls.h).
 #include "app/win32/MainForm.h"
+#include "app/win32/BatchForm.h"
 #include "app/win32/PictureClipboard.h"
 #include "app/win32/WindowIds.h"
 
@@ -870,6 +872,52 @@ TEST_F(NativeWindowTest, DroppedFiles) {
     EXPECT_EQ(Text(kIdInformation), c.Information);
     EXPECT_EQ(EnabledCommands(Window()), "Open Save Copy Paste Draw");
     EXPECT_EQ(FDialogs.Take(), c.Box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Box});
+  }
+}
+
+TEST_F(NativeWindowTest, TheBatchWindowStampsAPriceListIntoTheOutputFolder) {
+  const fs::path out = FFolder / "out";
+  WriteIni("[Batch]\r\nOutputFolder=" + Narrow(out.wstring()) + "\r\n");
+  std::ofstream(FFolder / "prices.csv", std::ios::binary)
+      << "\xEF\xBB\xBF" << korvel::kPriceListHeader << "\r\ncard8.bmp,1200\r\ncard4.bmp,"
+      << korvel::kSoldOutTagName << "\r\n";
+  Start();
+  ::SendMessageW(Window(), WM_COMMAND, kCmdBatch, 0);
+  Pump();
+  korvel::win32::TBatchForm* batch = FForm->BatchForm();
+  ASSERT_NE(batch, nullptr);
+  HWND batchWindow = batch->Handle();
+  EXPECT_EQ(TextOf(batchWindow), korvel::kBatchWindowCaption);
+  EXPECT_EQ(::GetWindow(batchWindow, GW_OWNER), Window());
+  korvel::TBatchWindowModel& model = batch->Model();
+  ASSERT_TRUE(model.Run([&] { model.OpenList(PathOf("prices.csv")); }));
+  ASSERT_EQ(model.Rows().size(), 2u);
+  HWND list = ::FindWindowExW(batchWindow, nullptr, WC_LISTVIEWW, nullptr);
+  EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+
+  HWND run = ::FindWindowExW(batchWindow, nullptr, L"BUTTON", Wide(korvel::kBatchRunCaption).c_str());
+  ASSERT_NE(run, nullptr);
+  ::SendMessageW(batchWindow, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(run), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(run));
+  EXPECT_TRUE(model.Running());
+  for (int i = 0; i < 500 && model.Running(); ++i) {
+    Pump();
+    ::Sleep(10);
+  }
+  ASSERT_FALSE(model.Running());
+  const auto bytes = [](const std::string& File) {
+    std::ifstream in(fs::path(Wide(File)), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const korvel::TBatchRow& row : model.Rows()) {
+    SCOPED_TRACE(row.Card);
+    EXPECT_EQ(row.State, korvel::TBatchState::Done) << row.Error;
+    const std::string output = korvel::TBatchWindowModel::OutputFile(Narrow(out.wstring()), row);
+    korvel::TVxDIB stamped;
+    korvel::LoadPicture(stamped, output);
+    EXPECT_EQ(stamped.GetWidth(), 74);
+    EXPECT_EQ(stamped.GetHeight(), 94);
+    EXPECT_NE(bytes(output), bytes(row.Card)) << "the card was saved unstamped";
   }
 }
 
