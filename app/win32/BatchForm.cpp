@@ -1,3 +1,4 @@
+#include "platform/SystemPaths.h"
 // After the library's headers (see NativeControls.h).
 #include "app/win32/BatchForm.h"
 #include "app/win32/FileDialogs.h"
@@ -34,11 +35,6 @@ enum : int {
 
 // The list's columns: those of the model but the thumbnail.
 enum Column { kNameColumn, kPriceColumn, kTagColumn, kStateColumn };
-
-std::string BaseName(const std::string& Path) {
-  const std::size_t slash = Path.find_last_of("/\\");
-  return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
 
 void SetCell(HWND List, int Row, int Column, const std::string& Text) {
   std::wstring text = Wide(Text);
@@ -264,7 +260,7 @@ void TBatchForm::ShowRows(const std::vector<TBatchRow>& Rows) {
 }
 
 void TBatchForm::ShowRow(int Index, const TBatchRow& Row) {
-  SetCell(CardList, Index, kNameColumn, BaseName(Row.Card));
+  SetCell(CardList, Index, kNameColumn, FileNameOf(Row.Card));
   SetCell(CardList, Index, kPriceColumn, BatchPriceText(Row));
   SetCell(CardList, Index, kTagColumn, BatchKindText(Row));
   SetCell(CardList, Index, kStateColumn, BatchStateText(Row));
