@@ -797,6 +797,22 @@ TEST(PriceBox, TakesStepsAndLeaves) {
   for (const auto& [text, left] : leaving) EXPECT_EQ(PriceTextOnLeaving(text), left) << text;
 }
 
+// The batch window takes this window's masks, its colour choice and its kept output folder.
+TEST_F(WindowModelTest, BatchSourceIsThisWindowsChoice) {
+  int button = 0;
+  const TBatchSource source = model_->BatchSource([&button] { return button; });
+  EXPECT_EQ(source.MaskPaths().TagImage, model_->Composer().TagImagePath());
+  EXPECT_EQ(source.MaskPaths().SOImage, model_->Composer().SOImagePath());
+  for (const auto& [checked, mode] : std::vector<std::pair<int, TColorMode>>{
+           {0, TColorMode::Used}, {1, TColorMode::Palette}, {2, TColorMode::Picked}}) {
+    button = checked;
+    EXPECT_EQ(source.ColorMode(), mode) << checked;
+  }
+  source.SetOutputFolder(folder_.File("出力"));
+  EXPECT_EQ(source.OutputFolder(), folder_.File("出力"));
+  EXPECT_EQ(model_->BatchOutputFolder(), folder_.File("出力"));
+}
+
 TEST(WindowPaths, NamesFromPaths) {
   EXPECT_EQ(SettingsFileName("/opt/k/korvel"), "/opt/k/korvel.ini");
   EXPECT_EQ(SettingsFileName("/opt/k/korvel.exe"), "/opt/k/korvel.ini");

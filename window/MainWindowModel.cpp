@@ -192,11 +192,23 @@ void TMainWindowModel::UndoExecute() {
   SetActions(actions);
 }
 
+TColorMode ColorModeOfButton(int ColorButton) {
+  return ColorButton == 1 ? TColorMode::Palette : ColorButton == 2 ? TColorMode::Picked : TColorMode::Used;
+}
+
+TBatchSource TMainWindowModel::BatchSource(std::function<int()> ColorButton) {
+  return {[this] {
+            return TImagePaths{FComposer.TagImagePath(), FComposer.FontImagePath(),
+                               FComposer.SOImagePath()};
+          },
+          [ColorButton = std::move(ColorButton)] { return ColorModeOfButton(ColorButton()); },
+          [this] { return FBatchOutputFolder; },
+          [this](const std::string& Folder) { FBatchOutputFolder = Folder; }};
+}
+
 void TMainWindowModel::DrawExecute(const TDrawControls& Controls) {
   const TTagKind kind = Controls.TagButton == 1 ? TTagKind::SoldOut : TTagKind::Price;
-  const TColorMode mode = Controls.ColorButton == 1   ? TColorMode::Palette
-                          : Controls.ColorButton == 2 ? TColorMode::Picked
-                                                      : TColorMode::Used;
+  const TColorMode mode = ColorModeOfButton(Controls.ColorButton);
   std::int32_t price = 0;
   if (kind == TTagKind::Price) {
     // The price stamped is the price shown: text that is no price stamps nothing.

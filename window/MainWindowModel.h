@@ -11,6 +11,7 @@
 
 #include "compose/CardComposer.h"
 #include "platform/Clipboard.h"
+#include "window/BatchWindowModel.h"
 #include "window/PaletteChoice.h"
 #include "window/WindowView.h"
 
@@ -52,6 +53,9 @@ std::string MaskReadErrorText(TMaskKind Kind);
 // What the window's controls say when Draw runs: the price box's text as it stands, and which
 // button of each group is checked, in the order the window shows them (tag: price, sold out;
 // colours: used, palette, picked).
+// The colour mode the colour group's checked button stands for: used, palette, picked.
+TColorMode ColorModeOfButton(int ColorButton);
+
 struct TDrawControls {
   std::string PriceText;
   int TagButton = 0;
@@ -111,6 +115,9 @@ public:
   // Draw as the controls stand. A price tag needs a price in the box (ReadPriceText): anything
   // else stamps nothing and raises EWindowError with kNotAPriceText, the result unchanged.
   void DrawExecute(const TDrawControls& Controls);
+  // What the batch window takes from this window: the masks, the colour choice (the checked
+  // button of the colour group, as ColorButton reads it from the view) and the kept output folder.
+  TBatchSource BatchSource(std::function<int()> ColorButton);
   void DrawExecute(TTagKind Kind, TColorMode Mode, std::int32_t Price);
   void UndoExecute();
   void ChooseMask(TMaskKind Kind);

@@ -78,6 +78,8 @@ public:
   void Panel7Click();
   void PriceClear();
   // Opens the batch window (made the first time), in MainWindowBatch.cpp.
+  // The checked button of the colour group: 0 used, 1 palette, 2 picked.
+  int ColorButton() const;
   void BatchExecute();
   // The batch window, or nullptr before it was first opened.
   TBatchForm* BatchForm() const { return FBatchForm; }

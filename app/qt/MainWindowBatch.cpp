@@ -9,18 +9,8 @@ namespace korvel::app {
 
 void TForm1::BatchExecute() {
   if (!FBatchForm) {
-    TBatchSource source{
-        [this] {
-          const TCardComposer& composer = FModel.Composer();
-          return TImagePaths{composer.TagImagePath(), composer.FontImagePath(), composer.SOImagePath()};
-        },
-        [this] {
-          return RadioButton4->isChecked()   ? TColorMode::Palette
-                 : RadioButton5->isChecked() ? TColorMode::Picked
-                                             : TColorMode::Used;
-        },
-        [this] { return FModel.BatchOutputFolder(); },
-        [this](const std::string& Folder) { FModel.SetBatchOutputFolder(Folder); }};
+    TBatchSource source = FModel.BatchSource(
+        [this] { return ColorButton(); });
     FBatchForm = new TBatchForm(FDialogs, std::move(source), this);
   }
   FBatchForm->show();

@@ -55,9 +55,13 @@ void TForm1::EditCopy1Execute() { FModel.CopyExecute(Clipboard()); }
 
 void TForm1::UndoExecute() { FModel.UndoExecute(); }
 
+int TForm1::ColorButton() const {
+  return RadioButton4->isChecked() ? 1 : RadioButton5->isChecked() ? 2 : 0;
+}
+
 void TForm1::DrawExecute() {
   FModel.DrawExecute({SpinEdit1->Text(), RadioButton2->isChecked() ? 1 : 0,
-                      RadioButton4->isChecked() ? 1 : RadioButton5->isChecked() ? 2 : 0});
+                      ColorButton()});
 }
 
 void TForm1::Button3Click() { FModel.ChooseMask(TMaskKind::Tag); }

@@ -64,6 +64,8 @@ private:
   LRESULT HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam);
   void Command(int Id);
   // 一括処理: shows the batch window, made on first use.
+  // The checked button of the colour group: 0 used, 1 palette, 2 picked.
+  int ColorButton() const;
   void BatchExecute();
   // Runs Step through the model: an exception it raises ends it there and is shown in an
   // error box.

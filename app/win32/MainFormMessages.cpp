@@ -192,7 +192,7 @@ void TForm1::Command(int Id) {
     case kCmdPaste: Run([&] { FModel.PasteExecute(FClipboard); }); break;
     case kCmdDraw: {
       const TDrawControls controls{PriceText(), Checked(RadioButton2) ? 1 : 0,
-                                   Checked(RadioButton4) ? 1 : Checked(RadioButton5) ? 2 : 0};
+                                   ColorButton()};
       Run([&] { FModel.DrawExecute(controls); });
       break;
     }
@@ -205,22 +205,16 @@ void TForm1::Command(int Id) {
   }
 }
 
+int TForm1::ColorButton() const {
+  return Checked(RadioButton4) ? 1 : Checked(RadioButton5) ? 2 : 0;
+}
+
 void TForm1::BatchExecute() {
   // The batch window stamps with this window's masks and colour choice, and its output folder is
   // kept with this window's settings.
   if (!FBatchForm) {
-    TBatchSource source{
-        [this] {
-          const TCardComposer& composer = FModel.Composer();
-          return TImagePaths{composer.TagImagePath(), composer.FontImagePath(), composer.SOImagePath()};
-        },
-        [this] {
-          return Checked(RadioButton4)   ? TColorMode::Palette
-                 : Checked(RadioButton5) ? TColorMode::Picked
-                                         : TColorMode::Used;
-        },
-        [this] { return FModel.BatchOutputFolder(); },
-        [this](const std::string& Folder) { FModel.SetBatchOutputFolder(Folder); }};
+    TBatchSource source = FModel.BatchSource(
+        [this] { return ColorButton(); });
     FBatchForm = std::make_unique<TBatchForm>(FInstance, FWindow, std::move(source));
   }
   FBatchForm->Show();
