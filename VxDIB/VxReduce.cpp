@@ -12,6 +12,7 @@
 #include "VxDIB/VxConvertShape.h"
 #include "VxDIB/VxDIBErrors.h"
 #include "VxDIB/VxStorage.h"
+#include "VxDIB/VxProcessor.h"
 #include "platform/Errors.h"
 
 namespace korvel {
@@ -55,6 +56,42 @@ constexpr std::uint32_t CellOfSample(TColorSample v) {
   return (v >> 8 & 0xF800) | (v >> 5 & 0x7E0) | (v >> 3 & 0x1F);
 }
 static_assert(CellOfSample(200 << 16 | 100 << 8 | 50) == 52006);
+
+// A sample's cell and the low bits its cell drops, as the counting word holds them (blue in
+// bits 0-2, green in 16-17, red in 32-34), with shifts and masks.
+struct ShiftCells {
+  static std::uint32_t Cell(TColorSample v) { return CellOfSample(v); }
+  static std::uint64_t LowBits(TColorSample v) {
+    return (v & 7) | (v >> 8 & 3) << 16 | std::uint64_t{v >> 16 & 7} << 32;
+  }
+};
+
+#if KORVEL_BIT_GATHER
+// The same with the processor's bit gather and scatter, one instruction in place of a dozen:
+// the cell's bits 0xF8FCF8 of the sample gathered in order, the low bits 0x070307 gathered and
+// scattered into the word's three fields. Only called where UseBitGather() says the processor
+// has them.
+struct GatherCells {
+  [[gnu::target("bmi2")]] static std::uint32_t Cell(TColorSample v) {
+    return _pext_u32(v, 0xF8FCF8);
+  }
+  [[gnu::target("bmi2")]] static std::uint64_t LowBits(TColorSample v) {
+    return _pdep_u64(_pext_u32(v, 0x070307), 0x0000000700030007);
+  }
+};
+#endif
+
+// Calls a conversion's loop with the cells of the processor at hand.
+template <class Loop>
+void WithCells(Loop&& loop) {
+#if KORVEL_BIT_GATHER
+  if (UseBitGather()) {
+    loop(GatherCells{});
+    return;
+  }
+#endif
+  loop(ShiftCells{});
+}
 
 // Writes each row's indices, indexOf(pixel value) per pixel: one byte each for 8 bits, two a
 // byte for 4 bits (the left pixel in the high nibble; an odd width leaves the last low nibble 0).
@@ -125,10 +162,11 @@ private:
   std::optional<WorkArray<CellTotals>> totals_;
 };
 
-inline void CountPixel(std::uint64_t* words, CellTotalsTable& totals, TColorSample v) {
-  const std::uint32_t cell = CellOfSample(v);
-  const std::uint64_t low = (v & 7) | (v >> 8 & 3) << 16 | std::uint64_t{v >> 16 & 7} << 32;
-  std::uint64_t word = words[cell] + low + kCountOne;
+template <class Cells>
+[[gnu::always_inline]] inline void CountPixel(std::uint64_t* words, CellTotalsTable& totals,
+                                              TColorSample v) {
+  const std::uint32_t cell = Cells::Cell(v);
+  std::uint64_t word = words[cell] + Cells::LowBits(v) + kCountOne;
   if (word >= kFlushCount * kCountOne) [[unlikely]] {
     totals.At(cell).Add(word);
     word = 0;
@@ -138,24 +176,90 @@ inline void CountPixel(std::uint64_t* words, CellTotalsTable& totals, TColorSamp
 
 // Counts rows [begin, end). Neighbouring pixels mostly share a cell, and each update of a cell
 // waits for the one before; counting a row of the upper half and one of the lower half side by
-// side interleaves two such chains. The sums are the same in any order.
-void CountCells(const TDIBInfos& source, const TConversionShape& shape, std::int64_t begin,
-                std::int64_t end, std::uint64_t* words, CellTotalsTable& totals) {
+// side interleaves two such chains. The sums are the same in any order. All but a row's last
+// pixel are read with one 4-byte load.
+template <class Cells>
+[[gnu::always_inline]] inline void CountCellsWith(const TDIBInfos& source,
+                                                  const TConversionShape& shape, std::int64_t begin,
+                                                  std::int64_t end, std::uint64_t* words,
+                                                  CellTotalsTable& totals) {
   const std::int64_t width = shape.width;
   const std::int64_t half = (end - begin) / 2;
   for (std::int64_t y = begin; y < begin + half; ++y) {
     const Byte* upper = source.Bits + y * shape.sourceStride;
     const Byte* lower = source.Bits + (y + half) * shape.sourceStride;
-    for (std::int64_t x = 0; x < width; ++x) {
-      CountPixel(words, totals, PixelAt<3>(upper, x, width));
-      CountPixel(words, totals, PixelAt<3>(lower, x, width));
+    std::int64_t x = 0;
+    for (; x + 1 < width; ++x) {
+      std::uint32_t u, l;
+      std::memcpy(&u, upper + 3 * x, 4);
+      std::memcpy(&l, lower + 3 * x, 4);
+      CountPixel<Cells>(words, totals, u & 0xFFFFFF);
+      CountPixel<Cells>(words, totals, l & 0xFFFFFF);
+    }
+    if (x < width) {
+      CountPixel<Cells>(words, totals, PixelAt<3>(upper, x, width));
+      CountPixel<Cells>(words, totals, PixelAt<3>(lower, x, width));
     }
   }
   if ((end - begin) % 2) {
     const Byte* last = source.Bits + (end - 1) * shape.sourceStride;
-    for (std::int64_t x = 0; x < width; ++x) CountPixel(words, totals, PixelAt<3>(last, x, width));
+    for (std::int64_t x = 0; x < width; ++x)
+      CountPixel<Cells>(words, totals, PixelAt<3>(last, x, width));
   }
 }
+
+// Maps one row through the table of cells: one index a byte for 8 bits, two for 4 bits.
+template <int ResultBits, class Cells>
+[[gnu::always_inline]] inline void MapRowWith(const Byte* in, Byte* row, std::int64_t width,
+                                              const Byte* table) {
+  std::int64_t x = 0;
+  if constexpr (ResultBits == 8) {
+    for (; x + 1 < width; ++x) {
+      std::uint32_t v;
+      std::memcpy(&v, in + 3 * x, 4);
+      row[x] = table[Cells::Cell(v & 0xFFFFFF)];
+    }
+    if (x < width) row[x] = table[Cells::Cell(PixelAt<3>(in, x, width))];
+  } else {
+    for (; x + 2 < width; x += 2) {
+      std::uint32_t left, right;
+      std::memcpy(&left, in + 3 * x, 4);
+      std::memcpy(&right, in + 3 * x + 3, 4);
+      row[x >> 1] = static_cast<Byte>(table[Cells::Cell(left & 0xFFFFFF)] << 4 |
+                                      table[Cells::Cell(right & 0xFFFFFF)]);
+    }
+    if (x + 1 < width) {
+      row[x >> 1] = static_cast<Byte>(table[Cells::Cell(PixelAt<3>(in, x, width))] << 4 |
+                                      table[Cells::Cell(PixelAt<3>(in, x + 1, width))]);
+    } else if (x < width) {
+      row[x >> 1] = static_cast<Byte>(table[Cells::Cell(PixelAt<3>(in, x, width))] << 4);
+    }
+  }
+}
+
+// The loops compiled once with shifts and once with the bit gather (for the processors that
+// have it: the bit-gather forms must not run on the others).
+void CountCells(ShiftCells, const TDIBInfos& source, const TConversionShape& shape,
+                std::int64_t begin, std::int64_t end, std::uint64_t* words, CellTotalsTable& totals) {
+  CountCellsWith<ShiftCells>(source, shape, begin, end, words, totals);
+}
+template <int ResultBits>
+void MapRow(ShiftCells, const Byte* in, Byte* row, std::int64_t width, const Byte* table) {
+  MapRowWith<ResultBits, ShiftCells>(in, row, width, table);
+}
+#if KORVEL_BIT_GATHER
+[[gnu::target("bmi2")]] void CountCells(GatherCells, const TDIBInfos& source,
+                                        const TConversionShape& shape, std::int64_t begin,
+                                        std::int64_t end, std::uint64_t* words,
+                                        CellTotalsTable& totals) {
+  CountCellsWith<GatherCells>(source, shape, begin, end, words, totals);
+}
+template <int ResultBits>
+[[gnu::target("bmi2")]] void MapRow(GatherCells, const Byte* in, Byte* row, std::int64_t width,
+                                    const Byte* table) {
+  MapRowWith<ResultBits, GatherCells>(in, row, width, table);
+}
+#endif
 
 // The counts of one band of rows: every band has tables of its own, added up cell by cell
 // afterwards (integer sums, so the totals do not depend on the bands).
@@ -178,7 +282,9 @@ void ReduceLow(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const TP
   RunBands(shape.rows, static_cast<int>(bands.size()),
            [&](int band, std::int64_t begin, std::int64_t end) {
              BandCounts& counts = *bands[static_cast<std::size_t>(band)];
-             CountCells(Source, shape, begin, end, counts.words.Data(), counts.totals);
+             WithCells([&](auto cells) {
+               CountCells(cells, Source, shape, begin, end, counts.words.Data(), counts.totals);
+             });
            });
   auto cellTotal = [&](std::uint32_t cell) {
     CellTotals c = bands[0]->totals.Total(cell, bands[0]->words[cell]);
@@ -218,8 +324,13 @@ void ReduceLow(const TDIBInfos& Source, TDIBInfos& Result, bool UseFMO, const TP
     cellTable[static_cast<std::size_t>(histogram[r].Cell)] = static_cast<Byte>(histogram[r].Count);
 
   const Byte* table = cellTable.Data();
-  MapPixels<ResultBits, 3>(Source, shape, pixels.Bits(),
-                           [table](TColorSample v) { return table[CellOfSample(v)]; });
+  WithCells([&](auto cells) {
+    ForEachRowInBands(Source, shape, pixels.Bits(), [&] {
+      return [&](const Byte* in, Byte* row, std::int64_t) {
+        MapRow<ResultBits>(cells, in, row, shape.width, table);
+      };
+    });
+  });
   CommitResult(Source, Result, ResultBits, pixels, palette, entries);
 }
 

@@ -12,6 +12,7 @@
 #include "VxDIB/VxConvert.h"
 #include "VxDIB/VxDIB.h"
 #include "VxDIB/VxStorage.h"
+#include "VxDIB/VxProcessor.h"
 #include "VxDIB/VxThreads.h"
 
 namespace {
@@ -57,12 +58,21 @@ void Run(benchmark::State& state, const std::string& name, TVxPixelFormat format
 
 const TProgressStep kNoStep = [] {};
 
+// The 24 to 8 bit Low reduction finding the cells with shifts, as on processors without the
+// bit gather.
+void To8LowWithShifts(const TDIBInfos& s, TDIBInfos& r) {
+  SetBitGather(false);
+  ConvertTrueColorTo8BitRGBLow(s, r, false, kNoStep);
+  SetBitGather(true);
+}
+
 #define THREADS_BENCH(label, picture, format, call)                                    \
   BENCHMARK_CAPTURE(Run, label##_##picture, #picture, format,                          \
                     [](const TDIBInfos& s, TDIBInfos& r) { call; })                    \
       ->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()
 
 THREADS_BENCH(to8Low, photo24, vxPf24Bit, ConvertTrueColorTo8BitRGBLow(s, r, false, kNoStep));
+THREADS_BENCH(to8LowShifts, photo24, vxPf24Bit, To8LowWithShifts(s, r));
 THREADS_BENCH(to4Low, photo24, vxPf24Bit, ConvertTrueColorTo4BitRGBLow(s, r, false, kNoStep));
 THREADS_BENCH(to8High, photo24, vxPf24Bit, ConvertTrueColorTo8BitRGBHigh(s, r, false, kNoStep));
 THREADS_BENCH(halftone, photo24, vxPf24Bit, ConvertToHalfTone(s, r, false));

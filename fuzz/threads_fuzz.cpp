@@ -1,5 +1,6 @@
-// Every conversion that splits its work across threads, on one thread and on several: the
-// results must be the same bytes, or the same error.
+// Every conversion that splits its work across threads, on one thread and on several, and on
+// several without the processor's bit gather: the results must be the same bytes, or the same
+// error.
 //
 // Input: byte 0 picks the conversion, bytes 1-2 the width (1..512), byte 3 the height (1..64;
 // bit 7 makes the picture top-down), byte 4 the thread count compared with one (2..5). The rest
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "VxDIB/VxProcessor.h"
 #include "tests/ThreadCompare.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -35,6 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 256; ++i)
     source.infos.ColorTable[i] = {static_cast<std::uint8_t>(i * 5), static_cast<std::uint8_t>(i ^ 0x5A),
                                   static_cast<std::uint8_t>(255 - i), 0};
-  if (test::Outcome(job, source.infos, 1) != test::Outcome(job, source.infos, threads)) std::abort();
+  const std::string one = test::Outcome(job, source.infos, 1);
+  if (test::Outcome(job, source.infos, threads) != one) std::abort();
+  SetBitGather(false);
+  const std::string shifted = test::Outcome(job, source.infos, threads);
+  SetBitGather(true);
+  if (shifted != one) std::abort();
   return 0;
 }

@@ -114,7 +114,11 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
   const auto* in = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    const auto n = ::write(fd_, in + done, ChunkOf(count - done));
+    std::size_t chunk = count - done;
+    // With write-behind, a write ends on each kWriteBehindBytes boundary, which then goes out.
+    if (writeBehind_)
+      chunk = std::min(chunk, kWriteBehindBytes - static_cast<std::size_t>(written_) % kWriteBehindBytes);
+    const auto n = ::write(fd_, in + done, ChunkOf(chunk));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // A write that moves nothing without an error has no errno to tell; call it EIO.
@@ -122,6 +126,13 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
       break;
     }
     done += static_cast<std::size_t>(n);
+    if (writeBehind_) {
+      const std::int64_t before = written_;
+      written_ += n;
+      constexpr auto part = static_cast<std::int64_t>(kWriteBehindBytes);
+      if (written_ / part != before / part)
+        system::StartWritingOut(fd_, (written_ / part - 1) * part, part);
+    }
   }
   return done;
 }

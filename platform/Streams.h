@@ -78,6 +78,11 @@ public:
   int WriteErrorCode() const { return writeError_; }
   // Pushes the written data to the storage device: 0, or the errno of the failure.
   int Sync();
+  // For a file that is written from its start and then synced: from now on each further
+  // kWriteBehindBytes written are handed to the disk at once, so that the disk writes while the
+  // rest is still being written and Sync waits only for the last part.
+  void WriteBehind() { writeBehind_ = true; }
+  static constexpr std::size_t kWriteBehindBytes = std::size_t{4} << 20;
   // Closes the file now instead of in the destructor: 0, or the errno of the failure (data a
   // file system had still to write can fail only here).
   int Close();
@@ -91,6 +96,9 @@ public:
 private:
   int fd_ = -1;
   int writeError_ = 0;
+  bool writeBehind_ = false;
+  std::int64_t written_ = 0;  // bytes written since WriteBehind, all handed to the disk but
+                              // the part after the last whole kWriteBehindBytes
 };
 
 }  // namespace korvel

@@ -10,6 +10,7 @@
 
 #include "platform/SystemPaths.h"
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -35,6 +36,8 @@ std::int64_t FileSize(int Fd, bool* Directory) {
 
 int SyncFile(int Fd) { return ::_commit(Fd) == 0 ? 0 : errno; }
 
+void StartWritingOut(int, std::int64_t, std::int64_t) {}
+
 #else
 
 int OpenFile(const std::string& FileName, int Flags, int Mode) {
@@ -53,6 +56,14 @@ std::int64_t FileSize(int Fd, bool* Directory) {
 }
 
 int SyncFile(int Fd) { return ::fsync(Fd) == 0 ? 0 : errno; }
+
+void StartWritingOut(int Fd, std::int64_t Offset, std::int64_t Length) {
+#ifdef __linux__
+  ::sync_file_range(Fd, Offset, Length, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)Fd, (void)Offset, (void)Length;
+#endif
+}
 
 #endif
 

@@ -154,6 +154,8 @@ WrittenTemporary WriteTemporary(const std::string& FileName, const std::string& 
   if (exists && S_ISREG(st.st_mode) && ::fchmod(fd, st.st_mode & 07777) != 0)
     RaiseCreateError(FileName, errno);
 
+  // The flush that follows then waits only for the last few megabytes of a large file.
+  stream.WriteBehind();
   WriteContent(FileName, stream, write);
   written.Adopt(stream.Release());
   return written;

@@ -1,4 +1,5 @@
-// Conversions split across threads give the same bytes as on one thread: every threaded routine
+// Conversions split across threads give the same bytes as on one thread, and the colour
+// reductions the same with the processor's bit gather as without it: every threaded routine
 // on photo-like, drawn and noisy pictures of many shapes (odd widths, single rows, top-down),
 // run-length streams with damage in them, encoder streams right at the size limit, and the
 // benchmark pictures when bench/make-images has made them.
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "VxDIB/VxDIB.h"
+#include "VxDIB/VxProcessor.h"
 #include "VxDIB/VxThreads.h"
 #include "tests/ThreadCompare.h"
 #include "tests/records/DIBRecord.h"
@@ -109,6 +111,29 @@ TEST(Threads, EveryJobGivesTheSameBytesOnAnyThreadCount) {
       }
 }
 
+// The Low reductions find each pixel's cell with shifts, or with the bit gather where the
+// processor has it: the same bytes either way, on one thread and on two. (Where the processor
+// lacks it both runs take the shifts.)
+TEST(Threads, LowReductionsGiveTheSameBytesWithAndWithoutTheBitGather) {
+  const std::pair<std::int32_t, std::int32_t> shapes[] = {{1, 1}, {2, 3}, {3, 5}, {74, 94}, {203, -61}, {640, 7}};
+  unsigned seed = 100;
+  for (const ThreadedJob& job : test::ThreadedJobs()) {
+    if (std::string(job.name).find("Low") == std::string::npos) continue;
+    for (const auto& [width, height] : shapes)
+      for (const Kind kind : {Kind::Photo, Kind::Drawing, Kind::Noise}) {
+        const DIBRecord source = Make(kind, width, height, 24, ++seed);
+        for (const int threads : {1, 2}) {
+          SetBitGather(false);
+          const std::string shifted = Outcome(job, source.infos, threads);
+          SetBitGather(true);
+          ASSERT_TRUE(Outcome(job, source.infos, threads) == shifted)
+              << job.name << " on " << width << " x " << height << " kind "
+              << static_cast<int>(kind) << ", " << threads << " threads";
+        }
+      }
+  }
+}
+
 // Damaged streams: the same pixels, or the same error, whichever band meets the damage.
 TEST(Threads, DamagedRunLengthStreamsDecodeAlike) {
   for (const ThreadedJob& job : test::ThreadedJobs()) {
@@ -169,6 +194,10 @@ TEST(Threads, BenchmarkPicturesGiveTheSameBytes) {
       if (job.bitCount != 24) continue;
       const std::string one = Outcome(job, photo, 1);
       ASSERT_TRUE(Outcome(job, photo, 2) == one) << job.name << " on " << name;
+      SetBitGather(false);
+      const std::string shifted = Outcome(job, photo, 2);
+      SetBitGather(true);
+      ASSERT_TRUE(shifted == one) << job.name << " on " << name << " without the bit gather";
     }
     // The indexed jobs on the picture reduced to 8 and 4 bits, and on its run-length forms.
     for (const int bits : {8, 4}) {
