@@ -236,6 +236,29 @@ TEST_F(WholeFileTest, AShortWriteLeavesTheOldFileAndNamesIt) {
   }
 }
 
+// A large file goes to the disk part by part as it is written (every 4 MB): written in uneven
+// pieces across those boundaries it arrives byte for byte, and a write that fails after the
+// first parts went out still leaves the old file.
+TEST_F(WholeFileTest, ALargeFileWrittenInPiecesArrivesWholeOrNotAtAll) {
+  const std::string path = File("large.bmp");
+  std::string content((9 << 20) + 12345, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 131 >> 7);
+  const auto write = [&] {
+    WriteFileWhole(path, [&](TStream& out) {
+      for (std::size_t at = 0; at < content.size(); at += (1 << 20) + 7)
+        out.WriteBuffer(content.data() + at, std::min<std::size_t>((1 << 20) + 7, content.size() - at));
+    });
+  };
+  write();
+  EXPECT_TRUE(Text(path) == content);
+  const std::string old = "the old content";
+  Put(path, old);
+  EXPECT_EQ(CaughtUnderSizeLimit(6 << 20, write),
+            "EWriteError: Cannot write file \"" + path + "\". File too large");
+  EXPECT_EQ(Text(path), old);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
 // A batch touches no target before Commit; Commit puts every file in place, in order, and a file
 // that cannot be put in place keeps its old target and gets its error, without stopping the rest.
 TEST_F(WholeFileTest, ABatchPutsItsFilesInPlaceTogether) {
