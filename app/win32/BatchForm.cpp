@@ -500,7 +500,18 @@ LRESULT TBatchForm::Notify(const NMHDR& Header) {
       // The state of a row that failed is red, as an error is.
       auto& draw = const_cast<NMLVCUSTOMDRAW&>(reinterpret_cast<const NMLVCUSTOMDRAW&>(Header));
       if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
-      if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) return CDRF_NOTIFYSUBITEMDRAW;
+      if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) return CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+      if (draw.nmcd.dwDrawStage == CDDS_ITEMPOSTPAINT) {
+        // The thumbnail of a selected row as it is, not tinted with the selection's colour.
+        LVITEMW item{};
+        item.mask = LVIF_IMAGE;
+        item.iItem = static_cast<int>(draw.nmcd.dwItemSpec);
+        RECT icon{LVIR_ICON, 0, 0, 0};
+        if (::SendMessageW(CardList, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) && item.iImage >= 0 &&
+            ::SendMessageW(CardList, LVM_GETITEMRECT, draw.nmcd.dwItemSpec, reinterpret_cast<LPARAM>(&icon)))
+          ::ImageList_Draw(FThumbnails, item.iImage, draw.nmcd.hdc, icon.left, icon.top, ILD_NORMAL);
+        return CDRF_DODEFAULT;
+      }
       if (draw.nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM)) {
         const auto& rows = FModel.Rows();
         const std::size_t row = draw.nmcd.dwItemSpec;
