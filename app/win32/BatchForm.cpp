@@ -367,9 +367,11 @@ LRESULT CALLBACK TBatchForm::ListProc(HWND List, UINT Message, WPARAM WParam, LP
         return 0;
       }
       if (WParam == VK_F2 || WParam == VK_RETURN) {
+        // The focused row if it is selected, else the first selected one.
         const int focused = static_cast<int>(
             ::SendMessageW(List, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED | LVNI_SELECTED));
-        form->BeginPriceEdit(focused >= 0 ? focused : form->SelectedRows().empty() ? -1 : form->SelectedRows()[0]);
+        const std::vector<int> selected = form->SelectedRows();
+        form->BeginPriceEdit(focused >= 0 ? focused : selected.empty() ? -1 : selected.front());
         return 0;
       }
       break;
