@@ -140,8 +140,10 @@ void TBatchForm::CreateControls() {
   RemoveButton = button(kBatchRemoveCaption, kIdBatchRemove);
   OpenListButton = button(kBatchOpenListCaption, kIdBatchOpenList);
   SaveListButton = button(kBatchSaveListCaption, kIdBatchSaveList);
-  CardList = CreateChild(FWindow, WC_LISTVIEWW, "", WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
-                         none, kIdBatchList, WS_EX_CLIENTEDGE);
+  // The window owns the thumbnails' image list (LVS_SHAREIMAGELISTS: the list leaves it alone).
+  CardList = CreateChild(FWindow, WC_LISTVIEWW, "",
+                         WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS, none, kIdBatchList,
+                         WS_EX_CLIENTEDGE);
   ::SendMessageW(CardList, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES,
                  LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
   ::SetWindowSubclass(CardList, ListProc, 1, reinterpret_cast<DWORD_PTR>(this));
