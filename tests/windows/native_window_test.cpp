@@ -1371,7 +1371,7 @@ TEST_F(BatchWindowTest, DroppedFoldersAddTheirCardsAndFilesThemselves) {
   for (const char* name : {"card8.bmp", "card4.bmp"}) fs::copy_file(FFolder / name, folder / name);
   std::ofstream(folder / "notes.txt") << "not a card";
   OpenBatch();
-  ::SendMessageW(Batch(), WM_DROPFILES,
+  ::PostMessageW(Batch(), WM_DROPFILES,
                  reinterpret_cast<WPARAM>(DropOf({folder.wstring(), (FFolder / "card24.bmp").wstring()})), 0);
   Pump();
   EXPECT_EQ(ColumnText(kName), "card4.bmp | card8.bmp | card24.bmp");
