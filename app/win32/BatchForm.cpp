@@ -322,9 +322,10 @@ void TBatchForm::BeginTagEdit(int Row) {
   const RECT cell = CellRect(Row, kTagColumn);
   const bool soldOut = rows[static_cast<std::size_t>(Row)].Tag.Kind == TTagKind::SoldOut;
   ::SendMessageW(TagBox, CB_SETCURSEL, soldOut ? 1 : 0, 0);
-  // The box's height takes in its drop-down list; its own field is one line, in the middle of the row.
+  // The box's height takes in its drop-down list; its own field, measured while it is still
+  // hidden, goes in the middle of the row.
   RECT field;
-  ::SetWindowPos(TagBox, HWND_TOP, cell.left, cell.top, cell.right - cell.left, FScale(120), SWP_SHOWWINDOW);
+  ::SetWindowPos(TagBox, HWND_TOP, cell.left, cell.top, cell.right - cell.left, FScale(120), SWP_NOACTIVATE);
   ::GetWindowRect(TagBox, &field);
   const int height = field.bottom - field.top;
   const int top = cell.top + std::max<int>(0, (cell.bottom - cell.top - height) / 2);
