@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -104,6 +105,7 @@ void TBatchForm::CreateControls() {
   header->resizeSection(kTagColumn, 70);
   header->setStretchLastSection(true);
   connect(CardTable, &QTableWidget::cellChanged, this, &TBatchForm::PriceEdited);
+  CardTable->installEventFilter(this);
   connect(CardTable, &QTableWidget::currentCellChanged, this,
           [this](int row, int, int previous, int) {
             if (row != previous) Run([this, row] { FModel.Select(row); });
@@ -192,6 +194,17 @@ void TBatchForm::DropFiles(const QStringList& Paths) {
   std::vector<std::string> paths;
   for (const QString& path : Paths) paths.push_back(LocalPath(path));
   Run([this, paths] { FModel.DropFiles(paths); });
+}
+
+bool TBatchForm::eventFilter(QObject* watched, QEvent* event) {
+  // Delete in the table removes the selected rows as 削除 does (a cell being edited takes its own
+  // keys: they go to its editor, not to the table).
+  if (watched == CardTable && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Delete) && RemoveButton->isEnabled()) {
+    RemoveButton->click();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TBatchForm::closeEvent(QCloseEvent* event) {

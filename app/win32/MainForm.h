@@ -36,7 +36,7 @@ public:
   // Opens Path as Open opens a chosen file; an error goes to a message box.
   void OpenFile(const std::string& Path);
   // The keys of the commands and the dialog keys (Tab between the controls) for a message the
-  // loop got; true when the message was handled here.
+  // loop got, the batch window's included; true when the message was handled here.
   bool PreTranslate(MSG& Message);
   // The batch window, once 一括処理 has opened it; null before.
   TBatchForm* BatchForm() const { return FBatchForm.get(); }

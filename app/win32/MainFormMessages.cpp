@@ -215,7 +215,7 @@ void TForm1::BatchExecute() {
   if (!FBatchForm) {
     TBatchSource source = FModel.BatchSource(
         [this] { return ColorButton(); });
-    FBatchForm = std::make_unique<TBatchForm>(FInstance, FWindow, std::move(source));
+    FBatchForm = std::make_unique<TBatchForm>(FInstance, FWindow, FScale, std::move(source));
   }
   FBatchForm->Show();
 }
@@ -262,6 +262,8 @@ TWindowPlace TForm1::FramePlace() const {
 }
 
 bool TForm1::PreTranslate(MSG& Message) {
+  // The batch window's messages come through the same loop.
+  if (FBatchForm && FBatchForm->PreTranslate(Message)) return true;
   if (!FWindow || (Message.hwnd != FWindow && !::IsChild(FWindow, Message.hwnd))) return false;
   // In the price box, Ctrl+C, Ctrl+V and Ctrl+Z run their commands while these may run, and
   // edit the box's text otherwise.

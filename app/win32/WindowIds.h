@@ -10,6 +10,7 @@ namespace korvel::win32 {
 // The main window's class name, for FindWindow.
 inline constexpr const wchar_t* kMainWindowClass = L"KorvelMainWindow";
 inline constexpr const wchar_t* kPaletteWindowClass = L"KorvelPaletteWindow";
+inline constexpr const wchar_t* kBatchWindowClass = L"KorvelBatchWindow";
 
 // Commands: kCommandBase + the position of the command in kCommands (Open, Save, Copy, Paste,
 // Draw, Undo, Exit, ReadMe, Version, NextCard, Batch), then the File menu's own exit item.
@@ -83,5 +84,25 @@ enum : int {
 // IDCANCEL, which Escape clicks too. (The dialog keys send IDOK and IDCANCEL, 1 and 2, so the
 // panels stay clear of the small numbers.)
 inline constexpr int kPalettePanelBase = 100;
+
+// Controls of the batch window. The price editor and the tag box are shown over a row's cell
+// while it is edited, hidden otherwise.
+enum : int {
+  kIdBatchList = 300,
+  kIdBatchPreview,
+  kIdBatchPreviewText,
+  kIdBatchOutputLabel,
+  kIdBatchOutputFolder,
+  kIdBatchProgress,
+  kIdBatchAdd,
+  kIdBatchRemove,
+  kIdBatchOpenList,
+  kIdBatchSaveList,
+  kIdBatchOutputButton,
+  kIdBatchRun,
+  kIdBatchAbort,
+  kIdBatchPriceEditor,
+  kIdBatchTagBox,
+};
 
 }  // namespace korvel::win32

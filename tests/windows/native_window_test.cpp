@@ -28,6 +28,7 @@
 
 #include "VxDIB/VxLibrary.h"
 #include "compose/CardComposer.h"
+#include "compose/PriceText.h"
 #include "formats/Picture.h"
 #include "platform/Clipboard.h"
 #include "platform/Memory.h"
@@ -78,7 +79,8 @@ std::string TextOf(HWND Window) {
 }
 
 // Closes every dialog box of this process as soon as it is visible, from a thread of its own
-// (the window's thread is inside the box's modal loop then), and keeps what the box said.
+// (the window's thread is inside the box's modal loop then), and keeps what the box said. A box
+// is closed with Cancel unless the test asks for another button (Answer).
 class DialogWatch {
 public:
   DialogWatch() : FThread([this] { Watch(); }) {}
@@ -88,6 +90,9 @@ public:
   }
   DialogWatch(const DialogWatch&) = delete;
   DialogWatch& operator=(const DialogWatch&) = delete;
+
+  // The button (IDYES, IDNO, IDCANCEL, ...) that closes the boxes from now on.
+  void Answer(int Button) { FAnswer = Button; }
 
   // The boxes seen since the last call: "CAPTION: TEXT" each.
   std::vector<std::string> Take() {
@@ -117,12 +122,27 @@ private:
     if (FClosed.count(Box)) return;
     FClosed.insert(Box);
     std::wstring said = Text(Box) + L": ";
-    if (HWND text = ::GetDlgItem(Box, 0xFFFF)) said += Text(text);  // a message box's text
+    if (HWND text = ::GetDlgItem(Box, 0xFFFF)) {
+      said += Text(text);  // a message box's text
+    } else {
+      // A task dialog's: its static texts, one a line.
+      std::vector<HWND> texts;
+      ::EnumChildWindows(Box, [](HWND Child, LPARAM Texts) {
+        wchar_t kind[16] = {};
+        ::GetClassNameW(Child, kind, 16);
+        if (::lstrcmpiW(kind, L"Static") == 0) reinterpret_cast<std::vector<HWND>*>(Texts)->push_back(Child);
+        return TRUE;
+      }, reinterpret_cast<LPARAM>(&texts));
+      std::wstring lines;
+      for (HWND text : texts)
+        if (const std::wstring line = Text(text); !line.empty()) lines += (lines.empty() ? L"" : L"\n") + line;
+      said += lines;
+    }
     {
       std::lock_guard<std::mutex> lock(FMutex);
       FSeen.push_back(Narrow(said));
     }
-    ::PostMessageW(Box, WM_COMMAND, IDCANCEL, 0);
+    ::PostMessageW(Box, WM_COMMAND, static_cast<WPARAM>(FAnswer.load()), 0);
   }
   void Watch() {
     while (!FStop) {
@@ -132,6 +152,7 @@ private:
   }
 
   std::atomic<bool> FStop{false};
+  std::atomic<int> FAnswer{IDCANCEL};
   std::mutex FMutex;
   std::vector<std::string> FSeen;
   std::set<HWND> FClosed;  // handles are reused: only within one test's life
@@ -989,6 +1010,374 @@ TEST_F(NativeWindowTest, PasteTakesAPngFromTheSystemClipboardBeforeItsBitmap) {
     Command(kCmdCopy);
     EXPECT_EQ(DibOn(clipboard), c.Pasted);
   }
+}
+
+// The batch window, opened from the main window and shown (the keys need the focus). Its cards
+// come through the model where a file dialog would give them.
+class BatchWindowTest : public NativeWindowTest {
+protected:
+  void OpenBatch(const std::vector<std::string>& Cards = {}) {
+    Start(true);
+    Command(kCmdBatch);
+    Pump();
+    ASSERT_NE(FForm->BatchForm(), nullptr);
+    if (!Cards.empty()) {
+      std::vector<std::string> files;
+      for (const std::string& card : Cards) files.push_back(PathOf(card.c_str()));
+      ASSERT_TRUE(Model().Run([&] { Model().AddFiles(files); }));
+    }
+    Pump();
+  }
+  korvel::TBatchWindowModel& Model() { return FForm->BatchForm()->Model(); }
+  HWND Batch() const { return FForm->BatchForm()->Handle(); }
+  HWND BatchItem(int Id) const { return ::GetDlgItem(Batch(), Id); }
+  HWND List() const { return BatchItem(kIdBatchList); }
+
+  void Click(int Id) {
+    ::SendMessageW(Batch(), WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED), reinterpret_cast<LPARAM>(BatchItem(Id)));
+    Pump();
+  }
+  // A key as the message loop meets it.
+  void PostKey(HWND Target, UINT Key) {
+    ::PostMessageW(Target, WM_KEYDOWN, Key, 1);
+    ::PostMessageW(Target, WM_KEYUP, Key, 0xC0000001);
+    Pump();
+  }
+  void SelectRows(const std::vector<int>& Rows) {
+    LVITEMW none{};
+    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageW(List(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    for (int row : Rows) {
+      LVITEMW item{};
+      item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
+      ::SendMessageW(List(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    }
+    Pump();
+  }
+  std::string Cell(int Row, int Column) const {
+    wchar_t text[512] = {};
+    LVITEMW item{};
+    item.iSubItem = Column;
+    item.pszText = text;
+    item.cchTextMax = static_cast<int>(std::size(text));
+    ::SendMessageW(List(), LVM_GETITEMTEXTW, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&item));
+    return Narrow(text);
+  }
+  // The column's text of every row, " | " between them.
+  std::string ColumnText(int Column) const {
+    std::string text;
+    const int rows = static_cast<int>(::SendMessageW(List(), LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < rows; ++row) text += (row ? " | " : "") + Cell(row, Column);
+    return text;
+  }
+  // A click (or double click) on a cell, as the list tells its window of it.
+  void ClickCell(int Row, int Column, UINT Code) {
+    RECT cell{LVIR_BOUNDS, Column, 0, 0};
+    ::SendMessageW(List(), LVM_GETSUBITEMRECT, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&cell));
+    NMITEMACTIVATE click{};
+    click.hdr = {List(), static_cast<UINT_PTR>(kIdBatchList), Code};
+    click.iItem = Row;
+    click.iSubItem = Column;
+    click.ptAction = {cell.left + 4, (cell.top + cell.bottom) / 2};
+    ::SendMessageW(Batch(), WM_NOTIFY, kIdBatchList, reinterpret_cast<LPARAM>(&click));
+    Pump();
+  }
+  // An output folder for the runs, kept in the settings.
+  fs::path OutputFolder() {
+    const fs::path out = FFolder / "out";
+    WriteIni("[Batch]\r\nOutputFolder=" + Narrow(out.wstring()) + "\r\n");
+    return out;
+  }
+
+  enum { kName = 1, kPrice, kTag, kState };
+};
+
+TEST_F(BatchWindowTest, LaidOutInTheMainWindowsFontWithoutOverlapsAtTheScreensScale) {
+  OpenBatch({"card8.bmp", "card4.bmp"});
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  // The main window's own font for its controls: the same face, height and weight.
+  LOGFONTW mainFont{}, font{};
+  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(Item(kIdPriceTag), WM_GETFONT, 0, 0)), sizeof mainFont,
+               &mainFont);
+  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(BatchItem(kIdBatchAdd), WM_GETFONT, 0, 0)), sizeof font,
+               &font);
+  EXPECT_EQ(Narrow(font.lfFaceName), Narrow(mainFont.lfFaceName));
+  EXPECT_EQ(font.lfHeight, mainFont.lfHeight);
+  EXPECT_EQ(font.lfHeight, -::MulDiv(12, dpi, 96));
+
+  RECT client{}, work{}, frame{};
+  ::GetClientRect(Batch(), &client);
+  ::GetWindowRect(Batch(), &frame);
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_LE(frame.right - frame.left, work.right - work.left);
+  EXPECT_LE(frame.bottom - frame.top, work.bottom - work.top);
+  // Every control shown lies inside the window and on no other; a button holds its caption.
+  std::vector<std::pair<HWND, RECT>> shown;
+  for (HWND child = ::GetWindow(Batch(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (!::IsWindowVisible(child)) continue;
+    RECT place{};
+    ::GetWindowRect(child, &place);
+    ::MapWindowPoints(nullptr, Batch(), reinterpret_cast<POINT*>(&place), 2);
+    const std::string name = TextOf(child) + " (" + std::to_string(::GetDlgCtrlID(child)) + ")";
+    EXPECT_TRUE(place.left >= 0 && place.top >= 0 && place.right <= client.right && place.bottom <= client.bottom)
+        << name << " leaves the window";
+    EXPECT_GT(place.right - place.left, 0) << name;
+    EXPECT_GT(place.bottom - place.top, 0) << name;
+    for (const auto& [other, otherPlace] : shown) {
+      RECT both{};
+      EXPECT_FALSE(::IntersectRect(&both, &place, &otherPlace)) << name << " lies on " << TextOf(other);
+    }
+    wchar_t kind[16] = {};
+    ::GetClassNameW(child, kind, 16);
+    if (::lstrcmpiW(kind, L"Button") == 0) {
+      const std::wstring caption = Wide(TextOf(child));
+      HGDIOBJ old = ::SelectObject(screen, reinterpret_cast<HFONT>(::SendMessageW(child, WM_GETFONT, 0, 0)));
+      SIZE size{};
+      ::GetTextExtentPoint32W(screen, caption.c_str(), static_cast<int>(caption.size()), &size);
+      ::SelectObject(screen, old);
+      EXPECT_GE(place.right - place.left, size.cx + ::MulDiv(8, dpi, 96)) << name << " cuts its caption";
+      EXPECT_GE(place.bottom - place.top, size.cy + ::MulDiv(4, dpi, 96)) << name << " cuts its caption";
+    }
+    shown.emplace_back(child, place);
+  }
+  ::ReleaseDC(nullptr, screen);
+  // The preview is the card three times over, at the screen's scale.
+  RECT preview{};
+  ::GetClientRect(BatchItem(kIdBatchPreview), &preview);
+  EXPECT_GE(preview.right, ::MulDiv(74 * 3, dpi, 96));
+  EXPECT_GE(preview.bottom, ::MulDiv(94 * 3, dpi, 96));
+  // Each row shows its card's thumbnail, as high as the thumbnail at the screen's scale.
+  int width = 0, height = 0;
+  ::ImageList_GetIconSize(reinterpret_cast<HIMAGELIST>(::SendMessageW(List(), LVM_GETIMAGELIST, LVSIL_SMALL, 0)),
+                          &width, &height);
+  EXPECT_GE(height, ::MulDiv(korvel::kBatchThumbnailHeight, dpi, 96));
+  RECT row{LVIR_BOUNDS, 0, 0, 0};
+  ::SendMessageW(List(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+  EXPECT_GE(row.bottom - row.top, height);
+  for (int i = 0; i < 2; ++i) {
+    LVITEMW item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = i;
+    ::SendMessageW(List(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_GE(item.iImage, 0) << "row " << i << " shows no thumbnail";
+  }
+}
+
+TEST_F(BatchWindowTest, TabMovesBetweenTheControlsAndEnterPressesAButton) {
+  OpenBatch({"card8.bmp", "card4.bmp"});
+  // Tab goes through the controls that take it, 中止 not while no run goes; Shift+Tab back.
+  const int order[] = {kIdBatchAdd,          kIdBatchRemove, kIdBatchOpenList, kIdBatchSaveList, kIdBatchList,
+                       kIdBatchOutputButton, kIdBatchRun,    kIdBatchAdd};
+  ::SetFocus(BatchItem(kIdBatchAdd));
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    PostKey(::GetFocus(), VK_TAB);
+    EXPECT_EQ(::GetDlgCtrlID(::GetFocus()), order[i]) << "after " << order[i - 1];
+  }
+  BYTE keys[256] = {};
+  ::GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0x80;
+  ::SetKeyboardState(keys);
+  PostKey(::GetFocus(), VK_TAB);
+  keys[VK_SHIFT] = 0;
+  ::SetKeyboardState(keys);
+  EXPECT_EQ(::GetDlgCtrlID(::GetFocus()), kIdBatchRun);
+
+  // Enter and Space on 削除 press it.
+  for (UINT key : {UINT{VK_RETURN}, UINT{VK_SPACE}}) {
+    SCOPED_TRACE(key);
+    const std::size_t before = Model().Rows().size();
+    SelectRows({0});
+    ::SetFocus(BatchItem(kIdBatchRemove));
+    PostKey(BatchItem(kIdBatchRemove), key);
+    EXPECT_EQ(Model().Rows().size(), before - 1);
+  }
+}
+
+TEST_F(BatchWindowTest, RemoveAndTheDeleteKeyTakeTheSelectedRows) {
+  const struct {
+    const char* How;
+    std::vector<int> Selected;
+    const char* Left;  // the names left in the list
+  } cases[] = {
+      {"削除", {0, 2}, "card4.bmp"},
+      {"Delete", {1}, "card8.bmp | card24.bmp"},
+      {"Delete, nothing selected", {}, "card8.bmp | card4.bmp | card24.bmp"},
+  };
+  OpenBatch();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.How);
+    ASSERT_TRUE(Model().Run([&] { Model().RemoveRows({0, 1, 2}); }));
+    ASSERT_TRUE(Model().Run([&] {
+      Model().AddFiles({PathOf("card8.bmp"), PathOf("card4.bmp"), PathOf("card24.bmp")});
+    }));
+    SelectRows(c.Selected);
+    if (std::string(c.How) == "削除")
+      Click(kIdBatchRemove);
+    else
+      PostKey(List(), VK_DELETE);
+    EXPECT_EQ(ColumnText(kName), c.Left);
+    EXPECT_EQ(static_cast<LRESULT>(Model().Rows().size()), ::SendMessageW(List(), LVM_GETITEMCOUNT, 0, 0));
+  }
+}
+
+TEST_F(BatchWindowTest, APriceIsEditedInItsRow) {
+  OpenBatch({"card8.bmp"});
+  enum class Open { F2, Enter, DoubleClick };
+  enum class End { Enter, Escape, Leave };
+  const struct {
+    Open How;
+    const wchar_t* Typed;
+    End Ending;
+    const char* Price;  // the row's price cell afterwards
+    const char* Tag;
+    bool Error;  // the model's error box came
+  } cases[] = {
+      {Open::F2, L"800", End::Enter, "800", korvel::kPriceTagName, false},
+      {Open::Enter, L"1,500", End::Enter, "1500", korvel::kPriceTagName, false},
+      {Open::DoubleClick, L"650", End::Leave, "650", korvel::kPriceTagName, false},
+      {Open::F2, L"5", End::Escape, "650", korvel::kPriceTagName, false},
+      {Open::F2, L"abc", End::Enter, "650", korvel::kPriceTagName, true},
+      {Open::F2, L"abc", End::Leave, "650", korvel::kPriceTagName, true},
+      {Open::F2, L"\u5B8C\u58F2", End::Enter, "", korvel::kSoldOutTagName, false},  // 完売
+      {Open::F2, L"300", End::Enter, "300", korvel::kPriceTagName, false},
+  };
+  HWND editor = BatchItem(kIdBatchPriceEditor);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.Typed));
+    // The window is active again after an error box: that comes from the display, a little later.
+    for (int i = 0; i < 5; ++i) {
+      Pump();
+      ::Sleep(20);
+    }
+    SelectRows({0});
+    ::SetFocus(List());
+    if (c.How == Open::DoubleClick)
+      ClickCell(0, kPrice, NM_DBLCLK);
+    else
+      PostKey(List(), c.How == Open::F2 ? VK_F2 : VK_RETURN);
+    ASSERT_TRUE(::IsWindowVisible(editor));
+    EXPECT_EQ(::GetFocus(), editor);
+    ::SetWindowTextW(editor, c.Typed);
+    if (c.Ending == End::Leave)
+      ::SetFocus(BatchItem(kIdBatchAdd));
+    else
+      PostKey(editor, c.Ending == End::Enter ? VK_RETURN : VK_ESCAPE);
+    Pump();
+    EXPECT_FALSE(::IsWindowVisible(editor));
+    EXPECT_EQ(Cell(0, kPrice), c.Price);
+    EXPECT_EQ(Cell(0, kTag), c.Tag);
+    EXPECT_EQ(korvel::BatchPriceText(Model().Rows()[0]), c.Price);
+    const std::vector<std::string> boxes = FDialogs.Take();
+    ASSERT_EQ(boxes.size(), c.Error ? 1u : 0u);
+    if (c.Error) {
+      EXPECT_NE(boxes[0].find(korvel::kNotAPriceText), std::string::npos) << boxes[0];
+    }
+  }
+}
+
+TEST_F(BatchWindowTest, AClickOnTheTagCellChoosesTheTag) {
+  OpenBatch({"card8.bmp", "card4.bmp"});
+  HWND tagBox = BatchItem(kIdBatchTagBox);
+  const struct {
+    int Row;
+    UINT Key;  // the key pressed in the open list before Enter
+    const char* Tags;
+  } cases[] = {
+      {1, VK_DOWN, "値札 | 完売"},
+      {0, VK_DOWN, "完売 | 完売"},
+      {1, VK_UP, "完売 | 値札"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Tags);
+    ClickCell(c.Row, kTag, NM_CLICK);
+    ASSERT_TRUE(::IsWindowVisible(tagBox));
+    PostKey(tagBox, c.Key);
+    PostKey(tagBox, VK_RETURN);
+    EXPECT_EQ(ColumnText(kTag), c.Tags);
+    EXPECT_FALSE(::IsWindowVisible(tagBox));
+  }
+  EXPECT_EQ(Model().Rows()[1].Tag.Kind, korvel::TTagKind::Price);
+  EXPECT_EQ(Model().Rows()[0].Tag.Kind, korvel::TTagKind::SoldOut);
+}
+
+TEST_F(BatchWindowTest, AbortLeavesTheRowsNotYetDonePending) {
+  const fs::path out = OutputFolder();
+  OpenBatch({"card8.bmp", "card4.bmp", "card24.bmp"});
+  // The run goes one row per timer tick: the first tick by hand, then 中止.
+  ::SendMessageW(Batch(), WM_COMMAND, MAKEWPARAM(kIdBatchRun, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(BatchItem(kIdBatchRun)));
+  ASSERT_TRUE(Model().Running());
+  EXPECT_TRUE(::IsWindowEnabled(BatchItem(kIdBatchAbort)));
+  for (int id : {int{kIdBatchRun}, int{kIdBatchAdd}, int{kIdBatchRemove}, int{kIdBatchOpenList}})
+    EXPECT_FALSE(::IsWindowEnabled(BatchItem(id))) << id;
+  MSG tick{};
+  for (int i = 0; i < 200 && !::PeekMessageW(&tick, Batch(), WM_TIMER, WM_TIMER, PM_REMOVE); ++i) ::Sleep(5);
+  ASSERT_EQ(tick.message, static_cast<UINT>(WM_TIMER));
+  ::DispatchMessageW(&tick);
+  Click(kIdBatchAbort);
+  EXPECT_FALSE(Model().Running());
+  EXPECT_EQ(ColumnText(kState), "済 | 未処理 | 未処理");
+  EXPECT_EQ(::SendMessageW(BatchItem(kIdBatchProgress), PBM_GETPOS, 0, 0), 1);
+  EXPECT_TRUE(::IsWindowEnabled(BatchItem(kIdBatchRun)));
+  EXPECT_FALSE(::IsWindowEnabled(BatchItem(kIdBatchAbort)));
+  const std::string folder = Narrow(out.wstring());
+  EXPECT_TRUE(fs::exists(Wide(korvel::TBatchWindowModel::OutputFile(folder, Model().Rows()[0]))));
+  EXPECT_FALSE(fs::exists(Wide(korvel::TBatchWindowModel::OutputFile(folder, Model().Rows()[1]))));
+}
+
+TEST_F(BatchWindowTest, TheQuestionAboutExistingOutputsIsAnswered) {
+  const fs::path out = OutputFolder();
+  OpenBatch({"card8.bmp", "card4.bmp"});
+  const std::string folder = Narrow(out.wstring());
+  const fs::path first = Wide(korvel::TBatchWindowModel::OutputFile(folder, Model().Rows()[0]));
+  const fs::path second = Wide(korvel::TBatchWindowModel::OutputFile(folder, Model().Rows()[1]));
+  const struct {
+    int Button;
+    const char* States;
+    bool FirstKept, SecondWritten;
+  } cases[] = {
+      {IDYES, "済 | 済", false, true},                 // 上書き
+      {IDNO, "スキップ（既存） | 済", true, true},      // スキップ
+      {IDCANCEL, "未処理 | 未処理", true, false},       // 中止: nothing is stamped
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Button);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    std::ofstream(first, std::ios::binary) << "old";
+    // The rows as they were loaded: a case's run does not carry over into the next.
+    ASSERT_TRUE(Model().Run([&] { Model().RemoveRows({0, 1}); }));
+    ASSERT_TRUE(Model().Run([&] { Model().AddFiles({PathOf("card8.bmp"), PathOf("card4.bmp")}); }));
+    FDialogs.Answer(c.Button);
+    Click(kIdBatchRun);
+    for (int i = 0; i < 500 && Model().Running(); ++i) {
+      Pump();
+      ::Sleep(5);
+    }
+    FDialogs.Answer(IDCANCEL);
+    EXPECT_EQ(FDialogs.Take(), std::vector<std::string>{std::string(korvel::kBatchWindowCaption) + ": " +
+                                                        korvel::ExistingOutputsQuestion(1, folder)});
+    EXPECT_EQ(ColumnText(kState), c.States);
+    std::ifstream in(first, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}) == "old", c.FirstKept);
+    EXPECT_EQ(fs::exists(second), c.SecondWritten);
+  }
+}
+
+TEST_F(BatchWindowTest, DroppedFoldersAddTheirCardsAndFilesThemselves) {
+  const fs::path folder = FFolder / L"\u6E96\u5099";  // 準備
+  fs::create_directories(folder);
+  for (const char* name : {"card8.bmp", "card4.bmp"}) fs::copy_file(FFolder / name, folder / name);
+  std::ofstream(folder / "notes.txt") << "not a card";
+  OpenBatch();
+  ::PostMessageW(Batch(), WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(DropOf({folder.wstring(), (FFolder / "card24.bmp").wstring()})), 0);
+  Pump();
+  EXPECT_EQ(ColumnText(kName), "card4.bmp | card8.bmp | card24.bmp");
+  EXPECT_EQ(ColumnText(kState), "未処理 | 未処理 | 未処理");
+  EXPECT_EQ(ColumnText(kPrice), "0 | 0 | 0");
+  EXPECT_EQ(Model().Rows()[0].Card, Narrow((folder / "card4.bmp").wstring()));
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // Drives korvel.exe through its window as a user would, and checks what it writes:
 //   window_smoke FOLDER CARD OUT [--price N] [--hold FILE] [--settings FILE]
+//                [--batch LIST --batch-hold FILE]
 // FOLDER holds korvel.exe, korvel-cli.exe and the tag, font and sold-out pictures (the window
 // writes korvel.ini there), or is an installation's bin folder (--settings names the settings
 // file the window must write instead, and none may appear in FOLDER). The driver starts korvel.exe, checks its main window (caption,
-// 412 x 384 client area, menu bar), opens CARD through the Open dialog, sets the price, draws,
+// 412 x 384 client area at 96 dpi, scaled with the screen, menu bar), opens CARD through the Open dialog, sets the price, draws,
 // saves to OUT through the Save dialog and closes the window; then korvel-cli.exe stamps the same
 // card with the same price, and both files must be the same byte for byte.
 // --hold FILE: once the stamped card is shown, FILE is written with the window's screen rectangle
 // (left top right bottom) and the driver waits until it is deleted (a script takes a picture of
 // the screen meanwhile).
+// --batch LIST --batch-hold FILE: then the batch window opens the price list LIST through its
+// dialog, stamps every row into the output folder of the settings, selects its second row, and
+// is held for a picture as above through FILE.
 // Every failure is told on standard error, with the text of any message box the window showed,
 // and gives exit status 1; 2 is a usage error.
 #include <windows.h>
@@ -22,6 +26,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <commctrl.h>
 
 #include "app/win32/WindowIds.h"
 
@@ -214,11 +220,17 @@ void CheckMainWindow(HWND main) {
   std::wstring caption = TextOf(main);
   if (caption != kCaption)
     Fail("the main window's caption is \"" + Utf8(caption) + "\", not \"" + Utf8(kCaption) + "\"");
+  // The layout's size, at the screen's scale.
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  const int width = MulDiv(kClientWidth, dpi, 96), height = MulDiv(kClientHeight, dpi, 96);
   RECT client{};
   GetClientRect(main, &client);
-  if (client.right - client.left != kClientWidth || client.bottom - client.top != kClientHeight)
+  if (client.right - client.left != width || client.bottom - client.top != height)
     Fail("the client area is " + std::to_string(client.right - client.left) + " x " +
-         std::to_string(client.bottom - client.top) + ", not 412 x 384");
+         std::to_string(client.bottom - client.top) + ", not " + std::to_string(width) + " x " +
+         std::to_string(height) + " at " + std::to_string(dpi) + " dpi");
   if (!GetMenu(main)) Fail("the main window has no menu bar");
   // The menu bar lies outside the client area, between it and the window's top edge.
   MENUBARINFO bar{};
@@ -229,10 +241,12 @@ void CheckMainWindow(HWND main) {
     Fail("the menu bar reaches into the client area");
 }
 
-// Runs a command of the main window and waits for its file dialog; fills in `path` and presses OK.
-void AnswerFileDialog(Korvel& korvel, HWND main, int command, const std::wstring& path,
+// Runs a command of a window (a menu command, or a button's click) and waits for its file dialog,
+// which that window must own; fills in `path` and presses OK.
+void AnswerFileDialog(Korvel& korvel, HWND owner, int command, const std::wstring& path,
                       const char* what) {
-  PostMessageW(main, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+  PostMessageW(owner, WM_COMMAND, MAKEWPARAM(command, 0),
+               reinterpret_cast<LPARAM>(GetDlgItem(owner, command)));
   HWND dialog = korvel.WaitFor<HWND>(std::string("the ") + what + " dialog", kStepTimeout,
                                      [&]() -> std::optional<HWND> {
                                        for (HWND d : DialogsOf(korvel.id()))
@@ -240,10 +254,10 @@ void AnswerFileDialog(Korvel& korvel, HWND main, int command, const std::wstring
                                        return std::nullopt;
                                      });
   korvel.SetFileDialog(dialog);
-  if (GetWindow(dialog, GW_OWNER) != main)
-    Fail(std::string("the ") + what + " dialog is not owned by the main window");
-  if (IsWindowEnabled(main))
-    Fail(std::string("the main window stays enabled under the modal ") + what + " dialog");
+  if (GetWindow(dialog, GW_OWNER) != owner)
+    Fail(std::string("the ") + what + " dialog is not owned by its window");
+  if (IsWindowEnabled(owner))
+    Fail(std::string("its window stays enabled under the modal ") + what + " dialog");
   HWND name = FileNameBox(dialog);
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()),
@@ -295,8 +309,69 @@ DWORD RunCli(const std::wstring& folder, const std::wstring& arguments) {
   return code;
 }
 
+// Waits until the window program has handled what was posted to it and painted, then writes
+// the rectangle of `window` to `hold` and waits until the file is gone.
+void HoldForPicture(Korvel& korvel, HWND window, const std::wstring& hold) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+  std::this_thread::sleep_for(500ms);
+  // The window's place on the screen, for cropping the picture: left top right bottom.
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  {
+    std::ofstream(hold.c_str(), std::ios::binary)
+        << frame.left << ' ' << frame.top << ' ' << frame.right << ' ' << frame.bottom << '\n';
+  }
+  korvel.WaitFor<bool>("the screen picture (" + Utf8(hold) + " to go)", 60s,
+                       [&]() -> std::optional<bool> {
+                         if (FileExists(hold)) return std::nullopt;
+                         return true;
+                       });
+}
+
+// The batch window: opens `list` through 価格表を開く..., runs the rows, selects the second row
+// and holds the window for a picture; then closes it.
+void ShowBatch(Korvel& korvel, HWND main, const std::wstring& list, const std::wstring& hold) {
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(ids::kCmdBatch, 0), 0);
+  HWND batch = korvel.WaitFor<HWND>("the batch window", kStepTimeout, [&]() -> std::optional<HWND> {
+    const auto found = WindowsWhere(
+        nullptr, [&](HWND w) { return VisibleWindowOf(w, korvel.id(), ids::kBatchWindowClass); });
+    if (found.empty()) return std::nullopt;
+    return found.front();
+  });
+  HWND cards = GetDlgItem(batch, ids::kIdBatchList);
+  if (!cards) Fail("the batch window has no list");
+  AnswerFileDialog(korvel, batch, ids::kIdBatchOpenList, list, "price list");
+  korvel.WaitFor<bool>("the list's rows", kStepTimeout, [&]() -> std::optional<bool> {
+    if (SendMessageW(cards, LVM_GETITEMCOUNT, 0, 0) > 0) return true;
+    return std::nullopt;
+  });
+  HWND run = GetDlgItem(batch, ids::kIdBatchRun);
+  PostMessageW(batch, WM_COMMAND, MAKEWPARAM(ids::kIdBatchRun, BN_CLICKED), reinterpret_cast<LPARAM>(run));
+  // The run disables its button until the last row is done.
+  std::this_thread::sleep_for(200ms);
+  korvel.WaitFor<bool>("the run to end", kStepTimeout, [&]() -> std::optional<bool> {
+    if (IsWindowEnabled(run)) return true;
+    return std::nullopt;
+  });
+  // The keys select: the first row, then the one below it, in the active window.
+  SetForegroundWindow(batch);
+  for (WPARAM key : {WPARAM{VK_HOME}, WPARAM{VK_DOWN}}) {
+    PostMessageW(cards, WM_KEYDOWN, key, 1);
+    PostMessageW(cards, WM_KEYUP, key, 0xC0000001);
+  }
+  // The main window goes to a corner of the screen, out of the picture of the batch window.
+  RECT mainFrame{}, work{};
+  GetWindowRect(main, &mainFrame);
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  SetWindowPos(main, nullptr, work.right - 40, work.bottom - 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  HoldForPicture(korvel, batch, hold);
+  SetWindowPos(main, nullptr, mainFrame.left, mainFrame.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PostMessageW(batch, WM_CLOSE, 0, 0);
+}
+
 struct Options {
-  std::wstring folder, card, out, hold, settings;
+  std::wstring folder, card, out, hold, settings, batch, batchHold;
   std::wstring price = L"1280";
 };
 
@@ -351,22 +426,12 @@ void Run(const Options& options) {
   report("drawn");
 
   if (!options.hold.empty()) {
-    // Let the window paint the stamped card before the picture is taken.
-    SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
-    std::this_thread::sleep_for(500ms);
-    // The window's place on the screen, for cropping the picture: left top right bottom.
-    RECT frame{};
-    GetWindowRect(main, &frame);
-    {
-      std::ofstream(options.hold.c_str(), std::ios::binary)
-          << frame.left << ' ' << frame.top << ' ' << frame.right << ' ' << frame.bottom << '\n';
-    }
-    korvel.WaitFor<bool>("the screen picture (" + Utf8(options.hold) + " to go)", 60s,
-                         [&]() -> std::optional<bool> {
-                           if (FileExists(options.hold)) return std::nullopt;
-                           return true;
-                         });
+    HoldForPicture(korvel, main, options.hold);
     report("screen picture taken");
+  }
+  if (!options.batch.empty()) {
+    ShowBatch(korvel, main, options.batch, options.batchHold);
+    report("batch window shown");
   }
 
   AnswerFileDialog(korvel, main, ids::kCmdSave, options.out, "Save");
@@ -417,8 +482,14 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::wstring> positional;
   for (int i = 1; i < argc; ++i) {
     std::wstring arg = argv[i];
-    if ((arg == L"--price" || arg == L"--hold" || arg == L"--settings") && i + 1 < argc) {
-      (arg == L"--price" ? options.price : arg == L"--hold" ? options.hold : options.settings) = argv[++i];
+    if ((arg == L"--price" || arg == L"--hold" || arg == L"--settings" || arg == L"--batch" ||
+         arg == L"--batch-hold") &&
+        i + 1 < argc) {
+      (arg == L"--price"        ? options.price
+       : arg == L"--hold"       ? options.hold
+       : arg == L"--settings"   ? options.settings
+       : arg == L"--batch"      ? options.batch
+                                : options.batchHold) = argv[++i];
     } else if (arg.starts_with(L"--")) {
       positional.clear();
       break;
@@ -426,8 +497,9 @@ int wmain(int argc, wchar_t** argv) {
       positional.push_back(arg);
     }
   }
-  if (positional.size() != 3) {
-    Say("usage: window_smoke FOLDER CARD OUT [--price N] [--hold FILE] [--settings FILE]");
+  if (positional.size() != 3 || options.batch.empty() != options.batchHold.empty()) {
+    Say("usage: window_smoke FOLDER CARD OUT [--price N] [--hold FILE] [--settings FILE] "
+        "[--batch LIST --batch-hold FILE]");
     return 2;
   }
   options.folder = positional[0];

@@ -63,6 +63,7 @@ private slots:
   void aListIsLoadedShownStampedAndSavedWhole();
   void existingOutputsAreAskedAboutOnceAndAbortStopsTheRun();
   void theOutputFolderIsKeptInTheSettingsFile();
+  void deleteRemovesTheSelectedRows();
 };
 
 void BatchWindowTest::theRunMenuOpensTheBatchWindow() {
@@ -175,6 +176,22 @@ void BatchWindowTest::theOutputFolderIsKeptInTheSettingsFile() {
   w.Restart();
   form = OpenBatch(w);
   QCOMPARE(Child<QLabel>(form, "OutputFolder")->text(), w.Path(QStringLiteral("結果")));
+}
+
+void BatchWindowTest::deleteRemovesTheSelectedRows() {
+  WindowFixture w;
+  QStringList cards;
+  for (const char* name : {"c1.bmp", "c2.bmp", "c3.bmp"}) cards << w.Write(QString::fromLatin1(name), CardBmp(8));
+  TBatchForm* form = OpenBatch(w);
+  form->DropFiles(cards);
+  auto* table = Child<QTableWidget>(form, "CardTable");
+  for (int row : {0, 2}) table->selectionModel()->select(table->model()->index(row, 1),
+                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QTest::keyClick(table, Qt::Key_Delete);
+  QCOMPARE(table->rowCount(), 1);
+  QCOMPARE(table->item(0, 1)->text(), QStringLiteral("c2.bmp"));
+  QCOMPARE(form->Model().Rows().size(), std::size_t{1});
+  QVERIFY(w.Dialogs.Unexpected.isEmpty());
 }
 
 QTEST_MAIN(BatchWindowTest)
