@@ -270,6 +270,15 @@ std::vector<int> TBatchForm::SelectedRows() const {
   return rows;
 }
 
+int TBatchForm::CurrentRow() const {
+  // The focused row if it is selected, else the first selected one.
+  const int focused = static_cast<int>(
+      ::SendMessageW(CardList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED | LVNI_SELECTED));
+  if (focused >= 0) return focused;
+  const std::vector<int> selected = SelectedRows();
+  return selected.empty() ? -1 : selected.front();
+}
+
 void TBatchForm::RemoveSelected() {
   const std::vector<int> rows = SelectedRows();
   if (!rows.empty()) Run([&] { FModel.RemoveRows(rows); });
@@ -352,8 +361,9 @@ LRESULT CALLBACK TBatchForm::WindowProc(HWND Window, UINT Message, WPARAM WParam
 }
 
 // The list takes Enter (the dialog keys would make it a click on no button), and its keys edit
-// the price (F2, Enter) and remove the selected rows (Delete). Scrolling ends an edit, whose
-// editor would stay where the cell was.
+// the price (F2, Enter), open the tag's list (F4 or Alt+Down, as a drop-down list opens) and
+// remove the selected rows (Delete). Scrolling ends an edit, whose editor would stay where the
+// cell was.
 LRESULT CALLBACK TBatchForm::ListProc(HWND List, UINT Message, WPARAM WParam, LPARAM LParam, UINT_PTR,
                                       DWORD_PTR Data) {
   auto* form = reinterpret_cast<TBatchForm*>(Data);
@@ -370,11 +380,17 @@ LRESULT CALLBACK TBatchForm::ListProc(HWND List, UINT Message, WPARAM WParam, LP
         return 0;
       }
       if (WParam == VK_F2 || WParam == VK_RETURN) {
-        // The focused row if it is selected, else the first selected one.
-        const int focused = static_cast<int>(
-            ::SendMessageW(List, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED | LVNI_SELECTED));
-        const std::vector<int> selected = form->SelectedRows();
-        form->BeginPriceEdit(focused >= 0 ? focused : selected.empty() ? -1 : selected.front());
+        form->BeginPriceEdit(form->CurrentRow());
+        return 0;
+      }
+      if (WParam == VK_F4) {
+        form->BeginTagEdit(form->CurrentRow());
+        return 0;
+      }
+      break;
+    case WM_SYSKEYDOWN:
+      if (WParam == VK_DOWN) {
+        form->BeginTagEdit(form->CurrentRow());
         return 0;
       }
       break;

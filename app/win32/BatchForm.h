@@ -3,7 +3,8 @@
 // progress bar and 中止. Like the Qt window it only lays the controls out, at the screen's scale
 // and from the font's measures; TBatchWindowModel does the rest, and a run goes one row per timer
 // tick so that 中止 can be clicked between two rows. A row's price is edited in its cell (double
-// click, F2 or Enter), its tag in a drop-down list over the tag cell (a click on it).
+// click, F2 or Enter), its tag in a drop-down list over the tag cell (a click on it, F4 or
+// Alt+Down).
 #pragma once
 
 #include "window/BatchWindowModel.h"
@@ -45,6 +46,8 @@ private:
   int TextWidth(const char* Text) const;
   void Run(const std::function<void()>& Command) { FModel.Run(Command); }
   std::vector<int> SelectedRows() const;
+  // The row the keys act on: the focused row if it is selected, else the first selected; -1.
+  int CurrentRow() const;
   void RemoveSelected();
   // The cell editors: the price in an edit box, the tag in a drop-down list, each over its cell.
   RECT CellRect(int Row, int Column) const;

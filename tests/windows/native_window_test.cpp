@@ -1276,21 +1276,34 @@ TEST_F(BatchWindowTest, APriceIsEditedInItsRow) {
   }
 }
 
-TEST_F(BatchWindowTest, AClickOnTheTagCellChoosesTheTag) {
+TEST_F(BatchWindowTest, AClickOnTheTagCellOrF4ChoosesTheTag) {
   OpenBatch({"card8.bmp", "card4.bmp"});
   HWND tagBox = BatchItem(kIdBatchTagBox);
+  enum class Open { Click, F4, AltDown };
   const struct {
     int Row;
+    Open How;
     UINT Key;  // the key pressed in the open list before Enter
     const char* Tags;
   } cases[] = {
-      {1, VK_DOWN, "値札 | 完売"},
-      {0, VK_DOWN, "完売 | 完売"},
-      {1, VK_UP, "完売 | 値札"},
+      {1, Open::Click, VK_DOWN, "値札 | 完売"},
+      {0, Open::F4, VK_DOWN, "完売 | 完売"},
+      {1, Open::AltDown, VK_UP, "完売 | 値札"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Tags);
-    ClickCell(c.Row, kTag, NM_CLICK);
+    if (c.How == Open::Click) {
+      ClickCell(c.Row, kTag, NM_CLICK);
+    } else {
+      SelectRows({c.Row});
+      ::SetFocus(List());
+      if (c.How == Open::F4) {
+        PostKey(List(), VK_F4);
+      } else {
+        ::PostMessageW(List(), WM_SYSKEYDOWN, VK_DOWN, 1 | 1 << 29);  // bit 29: Alt is down
+        Pump();
+      }
+    }
     ASSERT_TRUE(::IsWindowVisible(tagBox));
     PostKey(tagBox, c.Key);
     PostKey(tagBox, VK_RETURN);
