@@ -9,6 +9,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace korvel::win32 {
@@ -360,6 +361,22 @@ LRESULT CALLBACK TBatchForm::WindowProc(HWND Window, UINT Message, WPARAM WParam
   return ::DefWindowProcW(Window, Message, WParam, LParam);
 }
 
+namespace {
+
+// A subclassed control's answer to WM_GETDLGCODE that also takes the keys of Keys, which the
+// dialog keys would otherwise turn into a click on the default button or a close.
+LRESULT DialogCodeTaking(HWND Control, WPARAM WParam, LPARAM LParam,
+                         std::initializer_list<WPARAM> Keys) {
+  const auto* message = reinterpret_cast<const MSG*>(LParam);
+  LRESULT code = ::DefSubclassProc(Control, WM_GETDLGCODE, WParam, LParam);
+  if (message && message->message == WM_KEYDOWN &&
+      std::find(Keys.begin(), Keys.end(), message->wParam) != Keys.end())
+    code |= DLGC_WANTMESSAGE;
+  return code;
+}
+
+}  // namespace
+
 // The list takes Enter (the dialog keys would make it a click on no button), and its keys edit
 // the price (F2, Enter), open the tag's list (F4 or Alt+Down, as a drop-down list opens) and
 // remove the selected rows (Delete). Scrolling ends an edit, whose editor would stay where the
@@ -368,12 +385,7 @@ LRESULT CALLBACK TBatchForm::ListProc(HWND List, UINT Message, WPARAM WParam, LP
                                       DWORD_PTR Data) {
   auto* form = reinterpret_cast<TBatchForm*>(Data);
   switch (Message) {
-    case WM_GETDLGCODE: {
-      const auto* message = reinterpret_cast<const MSG*>(LParam);
-      LRESULT code = ::DefSubclassProc(List, Message, WParam, LParam);
-      if (message && message->message == WM_KEYDOWN && message->wParam == VK_RETURN) code |= DLGC_WANTMESSAGE;
-      return code;
-    }
+    case WM_GETDLGCODE: return DialogCodeTaking(List, WParam, LParam, {VK_RETURN});
     case WM_KEYDOWN:
       if (WParam == VK_DELETE) {
         form->RemoveSelected();
@@ -413,14 +425,7 @@ LRESULT CALLBACK TBatchForm::EditorProc(HWND Editor, UINT Message, WPARAM WParam
                                         DWORD_PTR Data) {
   auto* form = reinterpret_cast<TBatchForm*>(Data);
   switch (Message) {
-    case WM_GETDLGCODE: {
-      const auto* message = reinterpret_cast<const MSG*>(LParam);
-      LRESULT code = ::DefSubclassProc(Editor, Message, WParam, LParam);
-      if (message && message->message == WM_KEYDOWN &&
-          (message->wParam == VK_RETURN || message->wParam == VK_ESCAPE))
-        code |= DLGC_WANTMESSAGE;
-      return code;
-    }
+    case WM_GETDLGCODE: return DialogCodeTaking(Editor, WParam, LParam, {VK_RETURN, VK_ESCAPE});
     case WM_KEYDOWN:
       if (WParam == VK_RETURN || WParam == VK_ESCAPE) {
         form->EndPriceEdit(WParam == VK_RETURN);
