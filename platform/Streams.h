@@ -97,8 +97,8 @@ private:
   int fd_ = -1;
   int writeError_ = 0;
   bool writeBehind_ = false;
-  std::int64_t written_ = 0;  // bytes written since WriteBehind, all handed to the disk but
-                              // the part after the last whole kWriteBehindBytes
+  // Bytes written since WriteBehind; each whole kWriteBehindBytes of them went to the disk.
+  std::int64_t written_ = 0;
 };
 
 }  // namespace korvel

@@ -23,8 +23,8 @@ std::int64_t FileSize(int Fd, bool* Directory = nullptr);
 // fsync(2): 0, or the errno of the failure.
 int SyncFile(int Fd);
 // Asks the system to start writing Length bytes from Offset out to the disk now, without
-// waiting: a later SyncFile then waits only for what is still unwritten. A hint where the system
-// has no such call; errors are left for SyncFile to report.
+// waiting: a later SyncFile then waits only for what is still unwritten. Does nothing where the
+// system has no such call; errors are left for SyncFile to report.
 void StartWritingOut(int Fd, std::int64_t Offset, std::int64_t Length);
 // Reads the whole of FileName into Data: 0, or the errno of the failure (ENOENT or ENOTDIR
 // when there is no such file, EISDIR for a folder). Data is left empty after a failure.
