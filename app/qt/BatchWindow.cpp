@@ -8,15 +8,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/qt/Controls.h"
 #include "app/qt/Dialogs.h"
 #include "app/qt/MainWindow.h"
 #include "app/qt/PictureBox.h"
@@ -47,16 +46,6 @@ QPixmap Thumbnail(const TVxDIB& Card) {
     }
   }
   return QPixmap::fromImage(image.scaledToHeight(kBatchThumbnailHeight, Qt::SmoothTransformation));
-}
-
-bool AcceptDropAsCopy(QDropEvent* event) {
-  if (!event->mimeData()->hasUrls() || !(event->possibleActions() & Qt::CopyAction)) {
-    event->ignore();
-    return false;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-  return true;
 }
 
 QPushButton* NewButton(QWidget* parent, const QString& name, const char* caption) {
@@ -218,10 +207,7 @@ void TBatchForm::dragEnterEvent(QDragEnterEvent* event) { AcceptDropAsCopy(event
 void TBatchForm::dragMoveEvent(QDragMoveEvent* event) { AcceptDropAsCopy(event); }
 
 void TBatchForm::dropEvent(QDropEvent* event) {
-  if (!AcceptDropAsCopy(event)) return;
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls()) paths << url.toLocalFile();
-  DropFiles(paths);
+  if (AcceptDropAsCopy(event)) DropFiles(DroppedFiles(event));
 }
 
 void TBatchForm::PriceEdited(int Row, int Column) {

@@ -1,7 +1,10 @@
 #include "app/qt/Controls.h"
 
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QUrl>
 
 namespace korvel::app {
 
@@ -34,6 +37,22 @@ StaticText::StaticText(QWidget* parent, const QString& name, const QString& text
   setLineWidth(1);
   setTextFormat(Qt::PlainText);
   setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+bool AcceptDropAsCopy(QDropEvent* event) {
+  if (!event->mimeData()->hasUrls() || !(event->possibleActions() & Qt::CopyAction)) {
+    event->ignore();
+    return false;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
+}
+
+QStringList DroppedFiles(const QDropEvent* event) {
+  QStringList files;
+  for (const QUrl& url : event->mimeData()->urls()) files << url.toLocalFile();
+  return files;
 }
 
 }  // namespace korvel::app

@@ -1,13 +1,16 @@
-// Small controls the two windows are built from: a colour panel with a bevel that reports
-// clicks, and a static text with an inset border.
+// Small controls the windows are built from: a colour panel with a bevel that reports clicks, a
+// static text with an inset border, and the handling of files dropped on a window.
 #pragma once
 
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
 #include <QRect>
+#include <QStringList>
 
 #include "window/WindowTexts.h"
+
+class QDropEvent;
 
 namespace korvel::app {
 
@@ -53,5 +56,12 @@ template <class W>
 W* Place(W* widget, const QString& name, const TPlace& place) {
   return Place(widget, name, place.Left, place.Top, place.Width, place.Height);
 }
+
+// A drop of files is always taken as a copy: a drag source that honours moves would otherwise
+// delete the user's file once the card is read. False (and the drop ignored) when it holds no
+// files or cannot be a copy.
+bool AcceptDropAsCopy(QDropEvent* event);
+// The local paths of a drop's files.
+QStringList DroppedFiles(const QDropEvent* event);
 
 }  // namespace korvel::app

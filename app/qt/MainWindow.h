@@ -121,7 +121,6 @@ private:
   QPoint FFramePlace;
 
   // Image commands, in MainWindowCommands.cpp.
-  static bool AcceptDropAsCopy(QDropEvent* event);
   // Runs a command; its error goes to the error display.
   void Run(void (TForm1::*Command)());
 

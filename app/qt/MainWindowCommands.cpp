@@ -2,10 +2,9 @@
 // which runs the command's steps (TMainWindowModel). The drop plumbing stays here.
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QRadioButton>
-#include <QUrl>
 
+#include "app/qt/Controls.h"
 #include "app/qt/Dialogs.h"
 #include "window/ErrorText.h"
 #include "app/qt/PriceSpinEdit.h"
@@ -18,26 +17,13 @@ void TForm1::OpenExecute() { FModel.OpenExecute(); }
 
 void TForm1::NextCardExecute() { FModel.NextCardExecute(); }
 
-// A drop is always taken as a copy: a drag source that honours moves would otherwise delete
-// the user's file once the card is read.
-bool TForm1::AcceptDropAsCopy(QDropEvent* event) {
-  if (!event->mimeData()->hasUrls() || !(event->possibleActions() & Qt::CopyAction)) {
-    event->ignore();
-    return false;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-  return true;
-}
-
 void TForm1::dragEnterEvent(QDragEnterEvent* event) { AcceptDropAsCopy(event); }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) { AcceptDropAsCopy(event); }
 
 void TForm1::dropEvent(QDropEvent* event) {
   if (!AcceptDropAsCopy(event)) return;
-  QStringList files;
-  for (const QUrl& url : event->mimeData()->urls()) files << url.toLocalFile();
+  const QStringList files = DroppedFiles(event);
   FModel.Run([this, files] { WMDropFiles(files); });
 }
 

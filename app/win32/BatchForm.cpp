@@ -680,30 +680,7 @@ void TBatchForm::ShowRunning(bool Running) {
 }
 
 std::vector<std::string> TBatchForm::ChooseOpenFiles(const std::string& Filter) {
-  const std::wstring filter = DialogFilter(Filter);
-  std::wstring files(65536, L'\0');
-  OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = FWindow;
-  dialog.lpstrFilter = filter.c_str();
-  dialog.nFilterIndex = 1;
-  dialog.lpstrFile = files.data();
-  dialog.nMaxFile = static_cast<DWORD>(files.size());
-  dialog.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY |
-                 OFN_ENABLESIZING | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
-  if (!::GetOpenFileNameW(&dialog)) return {};
-  // One file: its path. Several: the folder, then each name, each ended by a NUL, then a NUL.
-  std::vector<std::wstring> parts;
-  for (const wchar_t* p = files.c_str(); *p; p += parts.back().size() + 1) parts.emplace_back(p);
-  std::vector<std::string> chosen;
-  if (parts.size() == 1) {
-    chosen.push_back(Narrow(parts[0]));
-  } else if (parts.size() > 1) {
-    std::wstring folder = parts[0];
-    if (!folder.empty() && folder.back() != L'\\') folder.push_back(L'\\');
-    for (std::size_t i = 1; i < parts.size(); ++i) chosen.push_back(Narrow(folder + parts[i]));
-  }
-  return chosen;
+  return ChooseOpenFilesDialog(FWindow, Filter);
 }
 
 std::optional<std::string> TBatchForm::ChooseOpenFile(const std::string& Filter, const std::string& Initial) {

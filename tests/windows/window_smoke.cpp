@@ -11,8 +11,8 @@
 // (left top right bottom) and the driver waits until it is deleted (a script takes a picture of
 // the screen meanwhile).
 // --batch LIST --batch-hold FILE: then the batch window opens the price list LIST through its
-// dialog, stamps every row into the output folder of the settings, selects its second row, and
-// is held for a picture as above through FILE.
+// dialog, adds CARD through 追加..., stamps every row into the output folder of the settings,
+// selects its second row, and is held for a picture as above through FILE.
 // Every failure is told on standard error, with the text of any message box the window showed,
 // and gives exit status 1; 2 is a usage error.
 #include <windows.h>
@@ -329,9 +329,11 @@ void HoldForPicture(Korvel& korvel, HWND window, const std::wstring& hold) {
                        });
 }
 
-// The batch window: opens `list` through 価格表を開く..., runs the rows, selects the second row
-// and holds the window for a picture; then closes it.
-void ShowBatch(Korvel& korvel, HWND main, const std::wstring& list, const std::wstring& hold) {
+// The batch window: opens `list` through 価格表を開く..., adds `card` through 追加... (the open
+// dialog that takes several files), runs the rows, selects the second row and holds the window
+// for a picture; then closes it.
+void ShowBatch(Korvel& korvel, HWND main, const std::wstring& list, const std::wstring& card,
+               const std::wstring& hold) {
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(ids::kCmdBatch, 0), 0);
   HWND batch = korvel.WaitFor<HWND>("the batch window", kStepTimeout, [&]() -> std::optional<HWND> {
     const auto found = WindowsWhere(
@@ -344,6 +346,12 @@ void ShowBatch(Korvel& korvel, HWND main, const std::wstring& list, const std::w
   AnswerFileDialog(korvel, batch, ids::kIdBatchOpenList, list, "price list");
   korvel.WaitFor<bool>("the list's rows", kStepTimeout, [&]() -> std::optional<bool> {
     if (SendMessageW(cards, LVM_GETITEMCOUNT, 0, 0) > 0) return true;
+    return std::nullopt;
+  });
+  const LRESULT listed = SendMessageW(cards, LVM_GETITEMCOUNT, 0, 0);
+  AnswerFileDialog(korvel, batch, ids::kIdBatchAdd, card, "add");
+  korvel.WaitFor<bool>("the added card's row", kStepTimeout, [&]() -> std::optional<bool> {
+    if (SendMessageW(cards, LVM_GETITEMCOUNT, 0, 0) == listed + 1) return true;
     return std::nullopt;
   });
   HWND run = GetDlgItem(batch, ids::kIdBatchRun);
@@ -430,7 +438,7 @@ void Run(const Options& options) {
     report("screen picture taken");
   }
   if (!options.batch.empty()) {
-    ShowBatch(korvel, main, options.batch, options.batchHold);
+    ShowBatch(korvel, main, options.batch, options.card, options.batchHold);
     report("batch window shown");
   }
 
